@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brantle {
+
+// Conversions between the UTF-8 strings of the record model and the UTF-16 text that
+// accessibility readings and ICU work with. Ill-formed input becomes U+FFFD.
+std::u16string toUTF16(std::string_view utf8);
+std::string toUTF8(std::u16string_view utf16);
+
+// Unicode canonical equivalence (a precomposed é equals e followed by U+0301).
+bool canonicallyEqual(std::u16string_view a, std::u16string_view b);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// True when the code point starting at `index` has the White_Space property.
+bool startsWithWhitespace(std::u16string_view text, size_t index = 0);
+
+}  // namespace brantle

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brantle {
+
+// A 128-bit identifier, written as the canonical 36-character hyphenated form.
+class Uuid {
+public:
+    Uuid() = default;
+    explicit Uuid(const std::array<std::uint8_t, 16>& bytes) : bytes_(bytes) {}
+
+    // A random version-4 identifier.
+    static Uuid random();
+    // Parses the hyphenated form in any letter case; nothing for any other text.
+    static std::optional<Uuid> parse(std::string_view text);
+
+    // Upper-case hexadecimal, hyphenated.
+    std::string string() const;
+    const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
+
+    friend bool operator==(const Uuid&, const Uuid&) = default;
+    friend auto operator<=>(const Uuid&, const Uuid&) = default;
+
+private:
+    std::array<std::uint8_t, 16> bytes_{};
+};
+
+}  // namespace brantle
+
+template <>
+struct std::hash<brantle::Uuid> {
+    size_t operator()(const brantle::Uuid& id) const noexcept {
+        size_t h = 0;
+        for (auto byte : id.bytes()) h = h * 131 + byte;
+        return h;
+    }
+};

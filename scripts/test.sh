@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them. Any sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
+
+cmake --preset test
+cmake --build --preset test
+ctest --preset test
