@@ -40,7 +40,7 @@ size_t commonSuffixUnits(std::u16string_view a, std::u16string_view b) {
 enum class ClusterMatch { same, equivalent, different };
 
 ClusterMatch compareClusters(std::u16string_view a, std::u16string_view b) {
-    if (a == b) return ClusterMatch::same;
+    if (sameUnits(a, b)) return ClusterMatch::same;
     return canonicallyEqual(a, b) ? ClusterMatch::equivalent : ClusterMatch::different;
 }
 

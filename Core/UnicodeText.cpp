@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace brantle {
 
@@ -36,6 +37,11 @@ bool canonicallyEqual(std::u16string_view a, std::u16string_view b) {
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     if (a == b) return true;
     return canonicallyEqual(std::u16string_view(toUTF16(a)), std::u16string_view(toUTF16(b)));
+}
+
+bool sameUnits(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 bool startsWithWhitespace(std::u16string_view text, size_t index) {

@@ -14,6 +14,10 @@ std::string toUTF8(std::u16string_view utf16);
 bool canonicallyEqual(std::u16string_view a, std::u16string_view b);
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
+// Unit-for-unit equality through memcmp; std::u16string's own comparison goes unit by unit,
+// which is several times slower on the large texts of a field reading.
+bool sameUnits(std::u16string_view a, std::u16string_view b);
+
 // True when the code point starting at `index` has the White_Space property.
 bool startsWithWhitespace(std::u16string_view text, size_t index = 0);
 
