@@ -58,8 +58,10 @@ size_t ManualMainLoop::runPosted() {
 }
 
 void ManualMainLoop::settle() {
-    if (settleHook_) settleHook_();
-    runPosted();
+    // Posted results may hand the background more work; settle until nothing moves.
+    do {
+        if (settleHook_) settleHook_();
+    } while (runPosted() > 0);
 }
 
 void ManualMainLoop::advanceTo(Instant target) {
