@@ -55,6 +55,7 @@ struct InputRecord {
     // match exactly when given; the query is searched, ignoring case and diacritics, in the
     // text and then in the application's name. The query is used as given (not trimmed).
     bool matches(std::string_view appID, std::string_view query) const;
+    InputRecord redactingCredentials() const;  // keys, tokens, private keys masked
 
     // Instants compare exactly; texts by canonical equivalence.
     friend bool operator==(const InputRecord& a, const InputRecord& b);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+#include "TextOrigin.h"
+
+// The fixed texts of the daily Markdown file, shared by its writer and its reader.
+namespace brantle::DailyMarkdownFormat {
+
+inline constexpr std::string_view kDefaultTitle = "输入记录";
+inline constexpr std::string_view kEmptyDayLine = "暂无记录。";
+
+inline constexpr std::string_view kRecordMarker = "<!-- zorvane-record ";
+inline constexpr std::string_view kRunMarker = "<!-- zorvane-run ";
+inline constexpr std::string_view kMarkerEnd = " -->";
+inline constexpr std::string_view kEndMarkerLine = "<!-- zorvane-end -->";
+
+inline constexpr std::string_view kTitlePrefix = "# ";
+inline constexpr std::string_view kHeadingPrefix = "## ";
+inline constexpr std::string_view kHeadingSeparator = " · ";
+inline constexpr std::string_view kAppPrefix = "应用：";
+inline constexpr std::string_view kTimeZonePrefix = "时区：";
+inline constexpr std::string_view kDayPrefix = "记录日期：";
+inline constexpr std::string_view kFenceInfo = "text";
+
+// The line that introduces a run's code block.
+constexpr std::string_view runLabel(TextOrigin origin) {
+    switch (origin) {
+        case TextOrigin::input: return "输入：";
+        case TextOrigin::paste: return "**粘贴：**";
+        case TextOrigin::unconfirmed: return "来源未确认：";
+    }
+    return "输入：";
+}
+
+}  // namespace brantle::DailyMarkdownFormat

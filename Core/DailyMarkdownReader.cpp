@@ -1,0 +1,220 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "DailyMarkdownFormat.h"
+#include "MetadataJSON.h"
+#include "RecordExport.h"
+
+namespace brantle::RecordExport {
+
+namespace {
+
+using namespace DailyMarkdownFormat;
+
+namespace Message {
+constexpr std::string_view unknownFormat = "无法识别每日记录的 Markdown 文件格式。";
+constexpr std::string_view noContent = "缺少记录内容或空记录标记。";
+constexpr std::string_view contentAfterEmptyDay = "空记录后存在无法识别的内容。";
+constexpr std::string_view unexpectedEnd = "记录意外结束。";
+constexpr std::string_view badMarker = "找不到完整的记录标记。请保留原文件，恢复后再继续记录。";
+constexpr std::string_view badMetadata = "记录元数据无法解析。";
+constexpr std::string_view badVersionOrTime = "记录版本或时间无效。";
+constexpr std::string_view noHeading = "缺少记录标题。";
+constexpr std::string_view noDetails = "缺少应用、时区或日期信息。";
+constexpr std::string_view labelMismatch = "文本来源标记不一致。";
+constexpr std::string_view noFence = "缺少文本代码围栏。";
+constexpr std::string_view badFence = "文本代码围栏无效。";
+constexpr std::string_view unclosedFence = "文本代码围栏未闭合。";
+constexpr std::string_view lengthMismatch = "正文长度与记录不符，文件可能被修改或截断。";
+constexpr std::string_view noEndMarker = "记录结束标记缺失。";
+}  // namespace Message
+
+// Thrown inside the reader only, and turned into the one MarkdownError of the read.
+struct Failure {
+    size_t lineNumber;
+    std::string_view message;
+};
+
+// The file's lines, split at line feeds only (a carriage return stays in its line), walked
+// from first to last. A text with k line feeds has k + 1 lines.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) { findEnd(); }
+
+    bool hasLine() const { return !done_; }
+    // The 1-based number of the current line (one past the last when none is left).
+    size_t number() const { return index_ + 1; }
+    std::string_view line() const { return text_.substr(start_, end_ - start_); }
+    // Where the current line starts in the text.
+    size_t offset() const { return start_; }
+
+    void advance() {
+        if (end_ == text_.size()) {
+            done_ = true;
+            start_ = end_;
+        } else {
+            start_ = end_ + 1;
+            findEnd();
+        }
+        ++index_;
+    }
+
+    void skipEmpty() {
+        while (hasLine() && line().empty()) advance();
+    }
+
+    // Fails at the current line; past the end that is the line after the last one.
+    [[noreturn]] void fail(std::string_view message) const { throw Failure{number(), message}; }
+
+private:
+    void findEnd() {
+        const size_t found = text_.find('\n', start_);
+        end_ = found == std::string_view::npos ? text_.size() : found;
+    }
+
+    std::string_view text_;
+    size_t start_ = 0;
+    size_t end_ = 0;
+    size_t index_ = 0;
+    bool done_ = false;
+};
+
+// The current line holds a marker and metadata JSON; returns the JSON and advances.
+std::string_view takeMetadataLine(Lines& lines, std::string_view marker) {
+    if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
+    const std::string_view line = lines.line();
+    if (!line.starts_with(marker) || !line.ends_with(kMarkerEnd)) lines.fail(Message::badMarker);
+    const std::string_view rest = line.substr(marker.size());
+    return rest.size() < kMarkerEnd.size() ? std::string_view()
+                                           : rest.substr(0, rest.size() - kMarkerEnd.size());
+}
+
+// A reference-seconds text: a finite decimal or exponent number, nothing around it.
+std::optional<double> referenceSeconds(std::string_view text) {
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Takes the line that must be present and begin with `prefix`, or fails with `message`.
+void takePrefixedLine(Lines& lines, std::string_view prefix, std::string_view message) {
+    if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
+    if (!lines.line().starts_with(prefix)) lines.fail(message);
+    lines.advance();
+}
+
+TextRun readRun(Lines& lines, std::string_view text) {
+    const std::string_view json = takeMetadataLine(lines, kRunMarker);
+    const auto metadata = MetadataJSON::parseRunMetadata(json);
+    if (!metadata) lines.fail(Message::badMetadata);
+    lines.advance();
+
+    if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
+    if (lines.line() != runLabel(metadata->origin)) lines.fail(Message::labelMismatch);
+    lines.advance();
+
+    lines.skipEmpty();
+    if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
+    const std::string_view opening = lines.line();
+    if (!opening.ends_with(kFenceInfo)) lines.fail(Message::noFence);
+    const std::string_view fence = opening.substr(0, opening.size() - kFenceInfo.size());
+    if (fence.size() < 3 || fence.find_first_not_of('`') != std::string_view::npos) {
+        lines.fail(Message::badFence);
+    }
+    lines.advance();
+
+    const size_t bodyStart = lines.offset();
+    size_t bodyLines = 0;
+    while (lines.hasLine() && lines.line() != fence) {
+        lines.advance();
+        ++bodyLines;
+    }
+    if (!lines.hasLine()) lines.fail(Message::unclosedFence);
+    // The lines between the fences joined with line feeds: the bytes up to the line feed
+    // that ends the last of them.
+    const std::string_view body =
+        bodyLines == 0 ? std::string_view() : text.substr(bodyStart, lines.offset() - 1 - bodyStart);
+    if (metadata->utf8Count < 0 || static_cast<std::uint64_t>(metadata->utf8Count) != body.size()) {
+        lines.fail(Message::lengthMismatch);
+    }
+    lines.advance();
+    lines.skipEmpty();
+    return TextRun{std::string(body), metadata->origin};
+}
+
+InputRecord readRecord(Lines& lines, std::string_view text) {
+    const std::string_view json = takeMetadataLine(lines, kRecordMarker);
+    auto metadata = MetadataJSON::parseRecordMetadata(json);
+    if (!metadata) lines.fail(Message::badMetadata);
+    const auto startedAt = referenceSeconds(metadata->startedAtReferenceSeconds);
+    const auto updatedAt = referenceSeconds(metadata->updatedAtReferenceSeconds);
+    if (metadata->schemaVersion != 1 || metadata->runCount < 0 || !startedAt || !updatedAt) {
+        lines.fail(Message::badVersionOrTime);
+    }
+    lines.advance();
+
+    takePrefixedLine(lines, kHeadingPrefix, Message::noHeading);
+    lines.skipEmpty();
+    takePrefixedLine(lines, kAppPrefix, Message::noDetails);
+    takePrefixedLine(lines, kTimeZonePrefix, Message::noDetails);
+    takePrefixedLine(lines, kDayPrefix, Message::noDetails);
+    lines.skipEmpty();
+
+    InputRecord record;
+    record.id = metadata->id;
+    record.startedAt = *startedAt;
+    record.updatedAt = *updatedAt;
+    record.day = std::move(metadata->day);
+    record.timeZoneID = std::move(metadata->timeZoneID);
+    record.app = std::move(metadata->app);
+    record.isFinal = metadata->isFinal;
+    // The count comes from the file: runs are added as they are read, never reserved.
+    for (std::int64_t i = 0; i < metadata->runCount; ++i) record.runs.push_back(readRun(lines, text));
+
+    if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
+    if (lines.line() != kEndMarkerLine) lines.fail(Message::noEndMarker);
+    lines.advance();
+    lines.skipEmpty();
+    return record;
+}
+
+std::vector<InputRecord> readFile(std::string_view text) {
+    Lines lines(text);
+    if (!lines.line().starts_with(kTitlePrefix)) lines.fail(Message::unknownFormat);
+    lines.advance();
+    lines.skipEmpty();
+    if (!lines.hasLine()) lines.fail(Message::noContent);
+
+    std::vector<InputRecord> records;
+    if (lines.line() == kEmptyDayLine) {
+        lines.advance();
+        lines.skipEmpty();
+        if (lines.hasLine()) lines.fail(Message::contentAfterEmptyDay);
+        return records;
+    }
+    while (lines.hasLine()) records.push_back(readRecord(lines, text));
+    std::stable_sort(records.begin(), records.end(),
+                     [](const InputRecord& a, const InputRecord& b) {
+                         return a.startedAt < b.startedAt;
+                     });
+    return records;
+}
+
+}  // namespace
+
+Expected<std::vector<InputRecord>, MarkdownError> records(std::string_view markdown) {
+    try {
+        return readFile(markdown);
+    } catch (const Failure& failure) {
+        return Unexpected{MarkdownError{"第 " + std::to_string(failure.lineNumber) + " 行：" +
+                                        std::string(failure.message)}};
+    }
+}
+
+}  // namespace brantle::RecordExport

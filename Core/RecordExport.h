@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Expected.h"
+#include "InputRecord.h"
+#include "Instant.h"
+
+namespace brantle {
+
+// Why a daily file could not be read: "第 N 行：" and what was wrong on line N, shown to the
+// user as it is.
+struct MarkdownError {
+    std::string message;
+
+    friend bool operator==(const MarkdownError&, const MarkdownError&) = default;
+};
+
+// Rendering records as text and reading daily files back. Pure functions of their input.
+namespace RecordExport {
+
+// The complete daily file for these records: readable Markdown with a machine-readable copy
+// of every record in HTML comments. An absent title means "输入记录".
+std::string markdown(const std::vector<InputRecord>& records,
+                     const std::optional<std::string>& title = std::nullopt);
+
+// Every record of a daily file, sorted by start time; or the one error that stopped reading.
+// Nothing is returned from a file that fails anywhere.
+Expected<std::vector<InputRecord>, MarkdownError> records(std::string_view markdown);
+
+// A compact Markdown text for sharing: headings and fenced run texts, no metadata.
+std::string sharingMarkdown(const std::vector<InputRecord>& records);
+
+// One JSON object per line ({"record":…,"schemaVersion":1}), keys sorted, times in ISO 8601.
+std::string jsonl(const std::vector<InputRecord>& records);
+
+// A value escaped for a readable Markdown line: line breaks become spaces and Markdown's
+// punctuation gets a backslash, so the line never breaks and never turns into markup.
+std::string inlineText(std::string_view text);
+
+// The text verbatim in a fenced block marked "text" whose fence is longer than any run of
+// backticks inside, followed by an empty line.
+std::string codeBlock(std::string_view text);
+
+// The shortest decimal text that reads back as the same double, with ".0" on whole numbers.
+std::string referenceSecondsText(Instant instant);
+
+}  // namespace RecordExport
+
+}  // namespace brantle

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <unicode/regex.h>
+
+#include <random>
+
+#include "Core/CredentialRedaction.h"
+#include "Core/InputRecord.h"
+#include "FormatTestSupport.h"
+
+namespace brantle {
+namespace {
+
+using testing::recordWith;
+
+const std::string kMask = "[已隐藏密钥]";
+constexpr TextOrigin I = TextOrigin::input;
+constexpr TextOrigin P = TextOrigin::paste;
+constexpr TextOrigin U = TextOrigin::unconfirmed;
+
+std::vector<TextRun> redacted(std::vector<TextRun> runs) {
+    return recordWith(std::move(runs)).redactingCredentials().runs;
+}
+
+const std::string kPEMBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\nBKcwggSjAgEAAoIBAQC7\n";
+
+TEST(CredentialRedaction, MasksWhatLooksLikeACredential) {
+    struct Case {
+        const char* what;
+        std::vector<TextRun> runs;
+        std::vector<TextRun> expected;
+    };
+    const std::string aws = "AKIAIOSFODNN7EXAMPLE";
+    const std::string github = "ghp_16C7e42F292c6912E7710c838347Ae178B4a";
+    const std::vector<Case> cases = {
+        {"no credential", {{"hello sk- world", I}, {"", P}}, {{"hello sk- world", I}, {"", P}}},
+        {"AWS identifier mid-sentence, the 17th character stays",
+         {{"my key " + aws + "Q9 is old", I}}, {{"my key " + kMask + "Q9 is old", I}}},
+        {"temporary AWS identifier", {{"ASIAY34FZKBOKMUTVV7A", I}}, {{kMask, I}}},
+        {"AWS identifier needs 16 upper-case letters or digits",
+         {{"AKIAIOSFODNN7EXAMPLe", I}}, {{"AKIAIOSFODNN7EXAMPLe", I}}},
+        {"token glued to a word", {{"x" + github, I}}, {{"x" + github, I}}},
+        {"token after a hyphen or underscore", {{"-" + github + " _" + github, I}},
+         {{"-" + github + " _" + github, I}}},
+        {"token after a space ends at the first other character",
+         {{"x " + github + ".next", I}}, {{"x " + kMask + ".next", I}}},
+        {"token after punctuation, a line start and non-ASCII text",
+         {{"(" + github + ")\n" + github + "\n密钥" + github, I}},
+         {{"(" + kMask + ")\n" + kMask + "\n密钥" + kMask, I}}},
+        {"a bare prefix is masked", {{"ghp_", I}}, {{kMask, I}}},
+        {"generic secret key, 19 characters", {{"sk-" + std::string(19, 'a'), I}},
+         {{"sk-" + std::string(19, 'a'), I}}},
+        {"generic secret key, 20 characters", {{"sk-" + std::string(20, 'a') + "!", I}},
+         {{kMask + "!", I}}},
+        {"underscore secret keys are another vendor's", {{"sk_live_abc sk_test_abc", I}},
+         {{"sk_live_abc sk_test_abc", I}}},
+        {"two credentials in one run", {{"a " + aws + " b xoxb-123-abc c", U}},
+         {{"a " + kMask + " b " + kMask + " c", U}}},
+        {"key block pasted between typed runs",
+         {{"before\n", I},
+          {"-----BEGIN RSA PRIVATE KEY-----\n" + kPEMBody + "-----END RSA PRIVATE KEY-----", P},
+          {"\nafter", I}},
+         {{"before\n", I}, {kMask, P}, {"\nafter", I}}},
+        {"key block without an end marker runs to the end",
+         {{"x-----BEGIN OPENSSH PRIVATE KEY-----\n" + kPEMBody, I}, {"more", P}},
+         {{"x" + kMask, I}}},
+        {"key block ends at the first end marker",
+         {{"-----BEGIN PRIVATE KEY-----a-----END PRIVATE KEY-----b-----END PRIVATE KEY-----", I}},
+         {{kMask + "b-----END PRIVATE KEY-----", I}}},
+        {"key block of an unusual kind",
+         {{"-----BEGIN ENCRYPTED EC2 PRIVATE KEY-----z-----END ENCRYPTED EC2 PRIVATE KEY----- ok", I}},
+         {{kMask + " ok", I}}},
+        {"public keys and certificates stay",
+         {{"-----BEGIN PUBLIC KEY-----\nx\n-----END PUBLIC KEY-----\n-----BEGIN CERTIFICATE-----", I}},
+         {{"-----BEGIN PUBLIC KEY-----\nx\n-----END PUBLIC KEY-----\n-----BEGIN CERTIFICATE-----", I}}},
+        {"lower-case key block marker stays", {{"-----BEGIN rsa PRIVATE KEY-----\nx", I}},
+         {{"-----BEGIN rsa PRIVATE KEY-----\nx", I}}},
+        {"token typed in part and pasted in part",
+         {{"token: ghp_16C7e42F", I}, {"292c6912E7710c8", P}},
+         {{"token: " + kMask, I}}},
+        {"the pasted part keeps what follows the token",
+         {{"token: ghp_16C7e42F", I}, {"292c6912E7710c8 and more", P}},
+         {{"token: " + kMask, I}, {" and more", P}}},
+        {"a token across three runs", {{"a sk-proj-", I}, {"abc", P}, {"def b", U}},
+         {{"a " + kMask, I}, {" b", U}}},
+        {"runs after a credential keep their origins unmerged",
+         {{aws, I}, {"x", P}, {"y", P}}, {{kMask, I}, {"x", P}, {"y", P}}},
+        {"empty runs are dropped once anything is masked", {{"", I}, {aws, P}, {"", U}},
+         {{kMask, P}}},
+        {"offsets count UTF-16 units", {{"😀👨‍👩‍👧 " + aws, I}, {"😀 ok", P}},
+         {{"😀👨‍👩‍👧 " + kMask, I}, {"😀 ok", P}}},
+        {"a credential right after a run boundary", {{"x ", I}, {aws + "\n", P}},
+         {{"x ", I}, {kMask + "\n", P}}},
+        {"a credential glued across a run boundary stays", {{"word", I}, {github, P}},
+         {{"word", I}, {github, P}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redacted(c.runs), c.expected) << c.what;
+}
+
+TEST(CredentialRedaction, EveryListedPrefixIsMasked) {
+    for (const std::string prefix :
+         {"sk-proj-", "sk-svcacct-", "sk-admin-", "sk-ant-api03-", "sk-live-", "sk-test-", "ghp_",
+          "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "xoxb-", "xapp-", "xoxp-", "xoxe-",
+          "xoxs-"}) {
+        EXPECT_EQ(redacted({{"key: " + prefix + "A1_b-2;", I}}),
+                  (std::vector<TextRun>{{"key: " + kMask + ";", I}}))
+            << prefix;
+    }
+}
+
+TEST(CredentialRedaction, KeepsEverythingButTheRuns) {
+    InputRecord record = recordWith({{"AKIAIOSFODNN7EXAMPLE", P}});
+    record.isFinal = true;
+    InputRecord masked = record.redactingCredentials();
+    ASSERT_NE(masked.runs, record.runs);
+    masked.runs = record.runs;
+    EXPECT_EQ(masked, record);
+}
+
+TEST(CredentialRedaction, LongKeyBlockWithoutEndMarker) {
+    std::string block = "-----BEGIN PRIVATE KEY-----\n";
+    while (block.size() < 400'000) block += kPEMBody;
+    EXPECT_EQ(redacted({{"a ", I}, {block, P}}), (std::vector<TextRun>{{"a ", I}, {kMask, P}}));
+}
+
+// The literal pre-check may say "maybe" too often, never "no" for a text the pattern matches.
+TEST(CredentialRedaction, PreCheckNeverHidesAMatch) {
+    const std::vector<std::string> pieces = {
+        "sk", "-", "_", "k", "s", "gh", "p", "o", "u", "r", "github", "pat", "xo", "x", "a",
+        "b", "e", "ap", "AK", "AS", "IA", "A", "K", "S", "I", "0123", "ABCDEFGHIJKL", "-----",
+        "BEGIN", "END", " ", "PRIVATE", "KEY", "RSA", "\n", "é", "😀", "proj", "svcacct", "ant",
+        "api03", "live", "test", "admin", "sk-", "ghp_", "xoxs-", "AKIA", "ABCDEFGHIJKLMNOP",
+        "-----BEGIN ", "PRIVATE KEY-----", "aaaaaaaaaaaaaaaaaaaa"};
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(std::string(CredentialRedaction::pattern())), 0, parseError,
+        status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    std::mt19937 random(11);
+    int matched = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, 14)(random);
+        for (int j = 0; j < count; ++j) {
+            text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+        }
+        const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+        std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(input, status));
+        if (matcher->find()) {
+            ++matched;
+            ASSERT_TRUE(CredentialRedaction::mightContainCredential(text)) << text;
+        }
+    }
+    EXPECT_GT(matched, 1000);  // the pieces do make credentials
+}
+
+}  // namespace
+}  // namespace brantle
