@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Expected.h"
+#include "Platform/Store/StoreError.h"
+
+namespace brantle {
+
+// "YYYY-MM-DD.md": digits where the day key has digits, the extension exactly "md".
+// The calendar date is not checked.
+bool isDailyFileName(std::string_view fileName);
+// "YYYY-MM-DD" with ASCII digits.
+bool isDayKeyShaped(std::string_view day);
+
+// Creates the folder and missing parents, then sets the folder's permissions.
+Expected<Done, StoreError> makeDirectory(const std::filesystem::path& folder, std::filesystem::perms permissions);
+// The entries of a folder (names only), in no particular order.
+Expected<std::vector<std::filesystem::path>, StoreError> listDirectory(const std::filesystem::path& folder);
+
+// The file's bytes; fails when it cannot be read or is not well-formed UTF-8.
+Expected<std::string, StoreError> readUTF8File(const std::filesystem::path& file);
+// Replaces the file durably and atomically with permissions 0600: a temporary file in the same
+// folder is written, flushed to disk and renamed over the target, then the folder is flushed.
+// A crash at any moment leaves either the old or the new file, never a partial one.
+Expected<Done, StoreError> replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+Expected<Done, StoreError> removeFile(const std::filesystem::path& file);
+
+}  // namespace brantle

@@ -1,0 +1,232 @@
+#include "Platform/Store/RecordStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "Core/RecordExport.h"
+#include "Platform/Store/DailyFiles.h"
+
+namespace brantle {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDayMismatch = "记录日期与文件名不一致。";
+constexpr const char* kDuplicateIdentifier =
+    "每日 Markdown 中出现重复的记录 ID，请保留原文件并修复后重试。";
+constexpr const char* kMalformedDay = "记录日期必须是 YYYY-MM-DD。";
+
+bool startsEarlier(const RecordList::Item& a, const RecordList::Item& b) {
+    return a->startedAt < b->startedAt;
+}
+
+void sortByStart(RecordList::Items& items) { std::stable_sort(items.begin(), items.end(), startsEarlier); }
+
+// Merges two sorted stretches [begin, middle) and [middle, end) as a stable sort of the whole
+// would order them, in linear time.
+void mergeByStart(RecordList::Items& items, std::ptrdiff_t middle) {
+    std::inplace_merge(items.begin(), items.begin() + middle, items.end(), startsEarlier);
+}
+
+RecordList::Items shared(std::vector<InputRecord> records) {
+    RecordList::Items items;
+    items.reserve(records.size());
+    for (InputRecord& record : records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
+    return items;
+}
+
+bool hasDuplicateIdentifier(const std::vector<InputRecord>& records, const std::unordered_set<Uuid>& seen) {
+    std::unordered_set<Uuid> inFile;
+    for (const InputRecord& record : records) {
+        if (seen.count(record.id) > 0 || !inFile.insert(record.id).second) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+fs::path RecordStore::defaultDirectory() {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') return fs::path(dataHome) / "Velloran";
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : "/") / ".local" / "share" / "Velloran";
+}
+
+RecordStore::RecordStore(fs::path dailyDirectory) : dailyDirectory_(std::move(dailyDirectory)) {}
+
+Expected<RecordStore, StoreError> RecordStore::open(const fs::path& directory) {
+    RecordStore store(directory / "Daily");
+    if (auto made = makeDirectory(store.dailyDirectory_, fs::perms::owner_all); !made) {
+        return Unexpected{made.error()};
+    }
+    if (auto loaded = store.reload(); !loaded) return Unexpected{loaded.error()};
+    return store;
+}
+
+std::string RecordStore::unreadableFileMessage(const std::string& fileName, const std::string& reason) {
+    return "无法读取 " + fileName + "：" + reason + " 原文件未被修改。";
+}
+
+Expected<std::vector<InputRecord>, StoreError> RecordStore::recordsOfDailyFile(std::string_view text,
+                                                                               std::string_view day) {
+    auto parsed = RecordExport::records(text);
+    if (!parsed) return Unexpected{StoreError{parsed.error().message}};
+    std::vector<InputRecord> records = std::move(parsed).value();
+    for (InputRecord& record : records) {
+        if (record.day != day) return Unexpected{StoreError{kDayMismatch}};
+        record = record.redactingCredentials();
+    }
+    return records;
+}
+
+Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::path& dailyDirectory) {
+    auto names = listDirectory(dailyDirectory);
+    if (!names) return Unexpected{names.error()};
+    std::vector<std::string> dailyNames;
+    for (const fs::path& name : *names) {
+        if (isDailyFileName(name.string())) dailyNames.push_back(name.string());
+    }
+    std::sort(dailyNames.begin(), dailyNames.end());
+
+    DailyFolderScan scan;
+    RecordList::Items items;
+    std::unordered_set<Uuid> seen;
+    for (const std::string& name : dailyNames) {
+        const fs::path file = dailyDirectory / name;
+        std::error_code error;
+        if (fs::is_directory(file, error)) continue;  // a folder is not a daily file
+        scan.dailyFileCount += 1;
+        auto text = readUTF8File(file);
+        if (!text) {
+            scan.unreadable.push_back({name, text.error().message});
+            continue;
+        }
+        auto records = recordsOfDailyFile(*text, std::string_view(name).substr(0, 10));
+        if (!records) {
+            scan.unreadable.push_back({name, records.error().message});
+            continue;
+        }
+        if (hasDuplicateIdentifier(*records, seen)) {
+            scan.unreadable.push_back({name, kDuplicateIdentifier});
+            continue;
+        }
+        for (InputRecord& record : *records) {
+            seen.insert(record.id);
+            items.push_back(std::make_shared<const InputRecord>(std::move(record)));
+        }
+    }
+    sortByStart(items);
+    scan.records = RecordList(std::move(items));
+    return scan;
+}
+
+Expected<Done, StoreError> RecordStore::reload() {
+    auto scan = scanDailyFolder(dailyDirectory_);
+    if (!scan) return Unexpected{scan.error()};
+    records_ = std::move(scan->records);
+    unreadableFiles_.clear();
+    for (const UnreadableFile& file : scan->unreadable) unreadableFiles_.push_back(file.name);
+    return Done{};
+}
+
+fs::path RecordStore::fileOfDay(const std::string& day) const { return dailyDirectory_ / (day + ".md"); }
+
+Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>& mutations) {
+    // 1. The days the batch touches, including the old day of a record that moves.
+    std::unordered_map<Uuid, const InputRecord*> stored;
+    for (const InputRecord& record : records_) stored.emplace(record.id, &record);
+    std::set<std::string> affectedDays;
+    for (const RecordMutation& mutation : mutations) {
+        if (mutation.isUpsert() && !isDayKeyShaped(mutation.record().day)) {
+            return Unexpected{StoreError{kMalformedDay}};
+        }
+        if (mutation.isUpsert()) affectedDays.insert(mutation.record().day);
+        if (auto found = stored.find(mutation.id()); found != stored.end()) {
+            affectedDays.insert(found->second->day);
+        }
+    }
+    if (affectedDays.empty()) return Done{};
+
+    // 2. Unaffected days from memory, affected days read back from disk.
+    RecordList::Items working;
+    for (const RecordList::Item& item : records_.items()) {
+        if (affectedDays.count(item->day) == 0) working.push_back(item);
+    }
+    std::map<std::string, std::string> previousTexts;
+    for (const std::string& day : affectedDays) {
+        const fs::path file = fileOfDay(day);
+        std::error_code error;
+        if (!fs::exists(file, error)) continue;
+        auto text = readUTF8File(file);
+        if (!text) return Unexpected{text.error()};
+        auto records = recordsOfDailyFile(*text, day);
+        if (!records) {
+            return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), records.error().message)}};
+        }
+        // Both parts are in time order already; merging keeps the result of a stable sort.
+        const auto middle = static_cast<std::ptrdiff_t>(working.size());
+        for (auto& item : shared(std::move(records).value())) working.push_back(std::move(item));
+        mergeByStart(working, middle);
+        previousTexts.emplace(day, std::move(text).value());
+    }
+
+    // 3. One entry per identifier among the records involved.
+    std::unordered_map<Uuid, RecordList::Item> index;
+    for (const RecordList::Item& item : working) {
+        if (!index.emplace(item->id, item).second) return Unexpected{StoreError{kDuplicateIdentifier}};
+    }
+    // 4. From here on memory mirrors what is on disk, day by day.
+    RecordList::Items current = working;
+
+    // 5. Later mutations win.
+    for (const RecordMutation& mutation : mutations) {
+        if (mutation.isDelete()) {
+            index.erase(mutation.id());
+        } else {
+            index[mutation.id()] = std::make_shared<const InputRecord>(mutation.record().redactingCredentials());
+        }
+    }
+    // 6. Group by day.
+    std::map<std::string, RecordList::Items> byDay;
+    for (auto& [id, item] : index) {
+        if (affectedDays.count(item->day) > 0) byDay[item->day].push_back(item);
+    }
+
+    // 7. Write each affected day; a failure stops at that day with earlier days done.
+    Expected<Done, StoreError> outcome = Done{};
+    for (const std::string& day : affectedDays) {
+        RecordList::Items dayRecords = std::move(byDay[day]);
+        sortByStart(dayRecords);
+        const auto previous = previousTexts.find(day);
+        if (!dayRecords.empty()) {
+            std::vector<InputRecord> plain;
+            plain.reserve(dayRecords.size());
+            for (const auto& item : dayRecords) plain.push_back(*item);
+            const std::string text = RecordExport::markdown(plain, "输入记录 · " + day);
+            if (previous == previousTexts.end() || previous->second != text) {
+                outcome = replaceFileAtomically(fileOfDay(day), text);
+            }
+        } else if (previous != previousTexts.end()) {
+            outcome = removeFile(fileOfDay(day));
+        }
+        if (!outcome) break;
+        std::erase_if(current, [&day](const RecordList::Item& item) { return item->day == day; });
+        const auto middle = static_cast<std::ptrdiff_t>(current.size());
+        current.insert(current.end(), dayRecords.begin(), dayRecords.end());
+        mergeByStart(current, middle);
+    }
+    records_ = RecordList(std::move(current));
+    return outcome;
+}
+
+Expected<Done, StoreError> RecordStore::deleteRecords(const std::unordered_set<Uuid>& ids) {
+    std::vector<RecordMutation> mutations;
+    for (const Uuid& id : ids) mutations.push_back(RecordMutation::remove(id));
+    return apply(mutations);
+}
+
+}  // namespace brantle

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Core/Expected.h"
+#include "Core/InputRecord.h"
+#include "Core/RecordList.h"
+#include "Platform/Store/StoreError.h"
+
+namespace brantle {
+
+// All records on disk, one Markdown file per day in the daily folder, and an in-memory list
+// that mirrors those files. The disk is the source of truth: a day that changes is read back
+// first and the mutations are applied to what it holds. A file that cannot be read is listed
+// and never modified. Not safe for concurrent use; RecorderStorage serialises access.
+// A daily file that cannot be used, and why.
+struct UnreadableFile {
+    std::string name;
+    std::string reason;
+};
+
+// What reading the whole daily folder found.
+struct DailyFolderScan {
+    size_t dailyFileCount = 0;
+    RecordList records;
+    std::vector<UnreadableFile> unreadable;
+};
+
+class RecordStore {
+public:
+    // $XDG_DATA_HOME/Velloran, by default ~/.local/share/Velloran. Not created here.
+    static std::filesystem::path defaultDirectory();
+
+    // Creates directory/Daily (0700) and loads it.
+    static Expected<RecordStore, StoreError> open(const std::filesystem::path& directory);
+
+    // Rereads every daily file. Fails only when the folder cannot be listed.
+    Expected<Done, StoreError> reload();
+    // Applies the batch in order and rewrites the affected days' files.
+    Expected<Done, StoreError> apply(const std::vector<RecordMutation>& mutations);
+    Expected<Done, StoreError> deleteRecords(const std::unordered_set<Uuid>& ids);
+    Expected<Done, StoreError> synchronizeDailyFiles() { return reload(); }
+
+    // Every record of every readable daily file, sorted by startedAt (stable), masked.
+    const RecordList& records() const { return records_; }
+    // Names of the daily files the last reload skipped, in path order.
+    const std::vector<std::string>& unreadableFiles() const { return unreadableFiles_; }
+    const std::filesystem::path& dailyDirectory() const { return dailyDirectory_; }
+
+    // Reads every daily file of the folder as the store loads them, keeping each unreadable
+    // file's reason. Fails only when the folder cannot be listed.
+    static Expected<DailyFolderScan, StoreError> scanDailyFolder(const std::filesystem::path& dailyDirectory);
+
+    // The message shown for a daily file that cannot be read, around the reason.
+    static std::string unreadableFileMessage(const std::string& fileName, const std::string& reason);
+    // Reads one daily file's text as the store does (day check and masking included); the error
+    // is the reason without the file name around it.
+    static Expected<std::vector<InputRecord>, StoreError> recordsOfDailyFile(std::string_view text,
+                                                                           std::string_view day);
+
+private:
+    explicit RecordStore(std::filesystem::path dailyDirectory);
+    std::filesystem::path fileOfDay(const std::string& day) const;
+
+    std::filesystem::path dailyDirectory_;
+    RecordList records_;
+    std::vector<std::string> unreadableFiles_;
+};
+
+}  // namespace brantle

@@ -1,0 +1,196 @@
+// Runs the built brantle-cli as a user would and checks what it prints and exits with.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include "Core/RecordExport.h"
+#include "Core/TimeZones.h"
+#include "StoreTestSupport.h"
+
+namespace brantle {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::recordOn;
+using testing::TemporaryFolder;
+using testing::writeFile;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class CommandLineToolTest : public ::testing::Test {
+protected:
+    CliRun cli(std::vector<std::string> arguments) {
+        const fs::path outFile = folder.path() / "stdout";
+        const fs::path errFile = folder.path() / "stderr";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(BRANTLE_CLI_PATH)};
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(BRANTLE_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return CliRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outFile), readFile(errFile)};
+    }
+
+    CliRun cliOnData(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"--data-directory", data.string()});
+        return cli(std::move(arguments));
+    }
+
+    void writeDay(const std::string& day, const std::vector<InputRecord>& records) {
+        fs::create_directories(data / "Daily");
+        writeFile(data / "Daily" / (day + ".md"), RecordExport::markdown(records, "输入记录 · " + day));
+    }
+
+    TemporaryFolder folder;
+    fs::path data = folder.path() / "data";
+};
+
+TEST_F(CommandLineToolTest, CheckListsUnreadableFilesAndChangesNothing) {
+    writeDay("2024-05-01", {recordOn("2024-05-01", 60, "fine")});
+    const std::string damaged = "# 输入记录 · 2024-05-02\n\n<!-- zorvane-record {} -->\n";
+    writeFile(data / "Daily" / "2024-05-02.md", damaged);
+    CliRun run = cliOnData({"check"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "无法读取 2024-05-02.md：第 3 行：记录元数据无法解析。 原文件未被修改。\n"
+              "每日文件 2 个，记录 1 条，无法读取的文件 1 个。\n");
+    EXPECT_EQ(readFile(data / "Daily" / "2024-05-02.md"), damaged);
+
+    fs::remove(data / "Daily" / "2024-05-02.md");
+    run = cliOnData({"check"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "每日文件 1 个，记录 1 条，无法读取的文件 0 个。\n");
+}
+
+TEST_F(CommandLineToolTest, CheckOfAMissingFolderIsAnEmptyJournalAndCreatesNothing) {
+    CliRun run = cliOnData({"check"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "每日文件 0 个，记录 0 条，无法读取的文件 0 个。\n");
+    EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(CommandLineToolTest, ExportSelectsByDayApplicationAndQuery) {
+    InputRecord first = recordOn("2024-05-01", 60, "Café notes");
+    InputRecord second = recordOn("2024-05-02", 60, "more notes");
+    InputRecord third = recordOn("2024-05-03", 60, "cafe elsewhere");
+    third.app = {"Mail", "x.mail"};
+    writeDay("2024-05-01", {first});
+    writeDay("2024-05-02", {second});
+    writeDay("2024-05-03", {third});
+
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<InputRecord> expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, {first, second, third}},
+        {{"--from", "2024-05-02"}, {second, third}},
+        {{"--to", "2024-05-02", "--from", "2024-05-02"}, {second}},
+        {{"--app", "x.mail"}, {third}},
+        {{"--query", "CAFE"}, {first, third}},
+        {{"--query", " notes"}, {first, second}},
+        {{"--query", "mail"}, {third}},  // the application's name matches too
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"export"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        CliRun run = cliOnData(arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, RecordExport::sharingMarkdown(c.expected)) << ::testing::PrintToString(c.options);
+        arguments.push_back("--jsonl");
+        EXPECT_EQ(cliOnData(arguments).out, RecordExport::jsonl(c.expected));
+    }
+}
+
+TEST_F(CommandLineToolTest, ExportToAFileIsAtomicAndNeverIntoTheDailyFolder) {
+    const InputRecord record = recordOn("2024-05-01", 60, "hello");
+    writeDay("2024-05-01", {record});
+    const fs::path target = folder.path() / "out.md";
+    CliRun run = cliOnData({"export", "--output", target.string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(target), RecordExport::sharingMarkdown({record}));
+
+    fs::create_directory_symlink(data / "Daily", folder.path() / "link");
+    for (const fs::path& refused : {data / "Daily" / "copy.md", folder.path() / "link" / "copy.md"}) {
+        run = cliOnData({"export", "--output", refused.string()});
+        EXPECT_EQ(run.status, 1) << refused;
+        EXPECT_EQ(run.err, "请把导出的副本保存到记录文件夹以外。\n");
+        EXPECT_FALSE(fs::exists(data / "Daily" / "copy.md"));
+    }
+}
+
+TEST_F(CommandLineToolTest, SearchPrintsNewestFirst) {
+    InputRecord older = recordOn("2024-05-01", 3600, "find me");
+    InputRecord newer = recordOn("2024-05-02", 7200, "Find me too");
+    writeDay("2024-05-01", {older, recordOn("2024-05-01", 60, "other")});
+    writeDay("2024-05-02", {newer});
+    CliRun run = cliOnData({"search", "find"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "## 2024-05-02 02:00 · Editor (x.editor)\nFind me too\n\n"
+              "## 2024-05-01 01:00 · Editor (x.editor)\nfind me\n\n");
+}
+
+TEST_F(CommandLineToolTest, StatsCountsCharactersRecordsApplicationsAndPastes) {
+    InputRecord typed = recordOn("2024-05-01", 60, "ab c\n");
+    InputRecord pasted = recordOn("2024-05-01", 120, "\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    pasted.runs[0].origin = TextOrigin::paste;
+    pasted.app = {"Mail", "x.mail"};
+    writeDay("2024-05-01", {typed, pasted});
+    CliRun run = cliOnData({"stats", "--all"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("记录字数：6\n记录条数：2\n使用应用：2\n有记录的天数：1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("应用分布（1 条含粘贴内容）\nEditor (x.editor)  1 条 · 5 字\nMail (x.mail)  1 条 · 1 字\n"),
+              std::string::npos)
+        << run.out;
+    // Only the last seven days by default: these records are long past.
+    run = cliOnData({"stats"});
+    EXPECT_NE(run.out.find("记录字数：0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("这段时间还没有记录\n"), std::string::npos) << run.out;
+}
+
+TEST_F(CommandLineToolTest, BadUsageIsOneLineWithStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"check", "--verbose"},
+        {"export", "--from", "2024/05/01"},
+        {"export", "--output"},
+        {"search"},
+        {"stats", "extra"},
+    };
+    for (const auto& arguments : cases) {
+        CliRun run = cliOnData(arguments);
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(arguments);
+        if (!arguments.empty()) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+}
+
+TEST_F(CommandLineToolTest, EveryCommandHasHelp) {
+    for (const char* command : {"check", "export", "search", "stats"}) {
+        CliRun run = cli({command, "--help"});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.out.rfind(std::string("usage: brantle-cli"), 0), 0u) << command;
+    }
+    EXPECT_EQ(cli({"--help"}).status, 0);
+}
+
+}  // namespace
+}  // namespace brantle

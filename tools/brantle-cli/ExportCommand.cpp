@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <iostream>
+
+#include "Commands.h"
+#include "Core/RecordExport.h"
+#include "Journal.h"
+#include "Platform/Store/DailyFiles.h"
+
+namespace brantle::cli {
+
+namespace fs = std::filesystem;
+
+const Command kExportCommand{
+    "export", "write a selection as sharing Markdown or JSON Lines",
+    "usage: brantle-cli [--data-directory DIR] export [--from DAY] [--to DAY] [--app ID]\n"
+    "                   [--query TEXT] [--jsonl] [--output FILE]\n"
+    "\n"
+    "Selects the records whose day lies between --from and --to (inclusive, YYYY-MM-DD; both\n"
+    "open by default), of application ID when given, whose text or application name contains\n"
+    "TEXT (ignoring case and accents; used exactly as given). Writes them as Markdown for\n"
+    "sharing, or as JSON Lines with --jsonl, to standard output or atomically to FILE.\n"
+    "A FILE inside the daily folder is refused (exit status 1).\n",
+    runExport};
+
+namespace {
+
+// Whether `file` would land inside `folder` once every link is resolved.
+bool isInside(const fs::path& file, const fs::path& folder) {
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(fs::absolute(file), error);
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder), error);
+    auto rootPart = root.begin();
+    auto targetPart = target.begin();
+    for (; rootPart != root.end(); ++rootPart, ++targetPart) {
+        if (targetPart == target.end() || *rootPart != *targetPart) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runExport(const CommandContext& context, Arguments& arguments) {
+    const auto from = arguments.option("--from");
+    const auto to = arguments.option("--to");
+    const std::string app = arguments.option("--app").value_or("");
+    const std::string query = arguments.option("--query").value_or("");
+    const bool asJSONL = arguments.flag("--jsonl");
+    const auto output = arguments.option("--output");
+    arguments.expectNothingElse();
+    if (from) requireDayKey("--from", *from);
+    if (to) requireDayKey("--to", *to);
+
+    if (output && isInside(*output, dailyDirectoryOf(context.dataDirectory))) {
+        std::fprintf(stderr, "请把导出的副本保存到记录文件夹以外。\n");
+        return kProblemFound;
+    }
+    auto journal = readJournal(context.dataDirectory);
+    if (!journal) {
+        std::fprintf(stderr, "brantle-cli: %s\n", journal.error().message.c_str());
+        return kProblemFound;
+    }
+    std::vector<InputRecord> selected;
+    for (const InputRecord& record : journal->records) {
+        if (from && record.day < *from) continue;
+        if (to && record.day > *to) continue;
+        if (record.matches(app, query)) selected.push_back(record);
+    }
+    const std::string text = asJSONL ? RecordExport::jsonl(selected) : RecordExport::sharingMarkdown(selected);
+    if (!output) {
+        std::cout << text << std::flush;
+        return kSuccess;
+    }
+    if (auto written = replaceFileAtomically(*output, text); !written) {
+        std::fprintf(stderr, "brantle-cli: %s: %s\n", output->c_str(), written.error().message.c_str());
+        return kProblemFound;
+    }
+    return kSuccess;
+}
+
+}  // namespace brantle::cli
