@@ -199,10 +199,13 @@ std::vector<InputRecord> readFile(std::string_view text) {
         return records;
     }
     while (lines.hasLine()) records.push_back(readRecord(lines, text));
-    std::stable_sort(records.begin(), records.end(),
-                     [](const InputRecord& a, const InputRecord& b) {
-                         return a.startedAt < b.startedAt;
-                     });
+    const auto byStart = [](const InputRecord& a, const InputRecord& b) {
+        return a.startedAt < b.startedAt;
+    };
+    // Files are written in order; sorting is for files put together by hand.
+    if (!std::is_sorted(records.begin(), records.end(), byStart)) {
+        std::stable_sort(records.begin(), records.end(), byStart);
+    }
     return records;
 }
 

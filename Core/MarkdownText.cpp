@@ -63,20 +63,46 @@ bool containsPrepend(std::string_view text) {
     return false;
 }
 
-// Outside Prepend sequences every punctuation mark and line break below is a cluster of its
-// own, except CR LF, which is one cluster; so scalars can be handled one by one.
+// ASCII bytes that are escaped or stand for a line break.
+constexpr std::array<bool, 128> kSpecialASCII = [] {
+    std::array<bool, 128> table = kEscapedASCII;
+    for (char c : std::string_view("\n\v\f\r")) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// Outside Prepend sequences every punctuation mark and line break below is a character of
+// its own, except CR LF, which is one character; so scalars can be handled one by one, and
+// stretches of other text are copied whole.
 void appendInlineByScalars(std::string& out, std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = icuLength(text);
+    int32_t plainStart = 0;
+    const auto flushPlain = [&](int32_t end) {
+        out.append(text.data() + plainStart, static_cast<size_t>(end - plainStart));
+    };
     for (int32_t i = 0; i < length;) {
         const int32_t start = i;
+        if (bytes[i] < 0x80) {
+            if (!kSpecialASCII[bytes[i]]) {
+                ++i;
+                continue;
+            }
+            flushPlain(start);
+            ++i;
+            if (bytes[start] == '\r' && i < length && bytes[i] == '\n') ++i;
+            appendInlineCharacter(out, text.substr(static_cast<size_t>(start), 1), bytes[start]);
+            plainStart = i;
+            continue;
+        }
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        if (c == 0x0D && i < length && bytes[i] == 0x0A) ++i;
-        appendInlineCharacter(out, text.substr(static_cast<size_t>(start),
-                                               static_cast<size_t>(i - start)),
-                              c);
+        if (isLineBreak(c)) {
+            flushPlain(start);
+            out += ' ';
+            plainStart = i;
+        }
     }
+    flushPlain(length);
 }
 
 icu::BreakIterator& characterIterator() {

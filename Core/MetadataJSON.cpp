@@ -78,10 +78,10 @@ public:
         if (!consume('{')) return false;
         skipWhitespace();
         if (consume('}')) return true;
-        std::string key;
+        std::string scratch;
         while (true) {
-            if (!memberKey(key)) return false;
-            skipWhitespace();
+            std::string_view key;
+            if (!memberKey(key, scratch)) return false;
             if (!member(key)) return false;
             skipWhitespace();
             if (consume('}')) return true;
@@ -138,6 +138,7 @@ public:
     bool skipValue() {
         std::string closers;  // what each open container still needs
         std::string scratch;
+        std::string_view key;
         while (true) {
             skipWhitespace();
             if (at_ == end_) return false;
@@ -149,7 +150,7 @@ public:
                     skipWhitespace();
                     if (consume('}')) break;
                     closers += '}';
-                    if (!memberKey(scratch)) return false;
+                    if (!memberKey(key, scratch)) return false;
                     continue;
                 case '[':
                     ++at_;
@@ -181,16 +182,20 @@ public:
                     continue;
                 }
                 if (!consume(',')) return false;
-                if (closers.back() == '}' && !memberKey(scratch)) return false;
+                if (closers.back() == '}' && !memberKey(key, scratch)) return false;
                 break;
             }
         }
     }
 
 private:
-    static bool isPlainASCII(unsigned char byte) {
-        return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-    }
+    // Bytes that stand for themselves inside a JSON string.
+    static constexpr std::array<bool, 256> kPlainASCII = [] {
+        std::array<bool, 256> table{};
+        for (unsigned byte = 0x20; byte < 0x80; ++byte) table[byte] = byte != '"' && byte != '\\';
+        return table;
+    }();
+    static bool isPlainASCII(unsigned char byte) { return kPlainASCII[byte]; }
 
     void skipWhitespace() {
         while (at_ < end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
@@ -213,10 +218,20 @@ private:
         return true;
     }
 
-    // A key, the colon after it, and the whitespace around them.
-    bool memberKey(std::string& key) {
+    // A key, the colon after it, and the whitespace around them. A key without escapes or
+    // non-ASCII characters is looked at where it stands; others are decoded into `scratch`.
+    bool memberKey(std::string_view& key, std::string& scratch) {
         skipWhitespace();
-        if (!string(key)) return false;
+        const char* start = at_ + 1;
+        const char* plainEnd = start;
+        while (plainEnd < end_ && isPlainASCII(static_cast<unsigned char>(*plainEnd))) ++plainEnd;
+        if (peek('"') && plainEnd < end_ && *plainEnd == '"') {
+            key = std::string_view(start, static_cast<size_t>(plainEnd - start));
+            at_ = plainEnd + 1;
+        } else {
+            if (!string(scratch)) return false;
+            key = scratch;
+        }
         skipWhitespace();
         if (!consume(':')) return false;
         skipWhitespace();
@@ -387,7 +402,7 @@ private:
 Read readApp(Parser& parser, AppIdentity& app) {
     if (!parser.startsObject()) return parser.skipWrongValue();
     RequiredMembers<2> members;
-    const bool wellFormed = parser.object([&](const std::string& key) {
+    const bool wellFormed = parser.object([&](std::string_view key) {
         if (key == "bundleID") return members.note(0, parser.readString(app.bundleID));
         if (key == "name") return members.note(1, parser.readString(app.name));
         return parser.skipValue();
@@ -396,8 +411,7 @@ Read readApp(Parser& parser, AppIdentity& app) {
     return members.allGood() ? Read::ok : Read::wrongValue;
 }
 
-Read readUuid(Parser& parser, Uuid& id) {
-    std::string text;
+Read readUuid(Parser& parser, Uuid& id, std::string& text) {
     const Read read = parser.readString(text);
     if (read != Read::ok) return read;
     const auto parsed = Uuid::parse(text);
@@ -452,10 +466,11 @@ std::optional<RecordMetadata> parseRecordMetadata(std::string_view json) {
     Parser parser(json);
     RecordMetadata metadata;
     RequiredMembers<9> members;
-    const bool wellFormed = parser.object([&](const std::string& key) {
+    std::string text;
+    const bool wellFormed = parser.object([&](std::string_view key) {
         if (key == "app") return members.note(0, readApp(parser, metadata.app));
         if (key == "day") return members.note(1, parser.readString(metadata.day));
-        if (key == "id") return members.note(2, readUuid(parser, metadata.id));
+        if (key == "id") return members.note(2, readUuid(parser, metadata.id, text));
         if (key == "isFinal") return members.note(3, parser.readBoolean(metadata.isFinal));
         if (key == "runCount") return members.note(4, parser.readInteger(metadata.runCount));
         if (key == "schemaVersion") {
@@ -478,7 +493,7 @@ std::optional<RunMetadata> parseRunMetadata(std::string_view json) {
     Parser parser(json);
     RunMetadata metadata;
     RequiredMembers<2> members;
-    const bool wellFormed = parser.object([&](const std::string& key) {
+    const bool wellFormed = parser.object([&](std::string_view key) {
         if (key == "origin") return members.note(0, readOrigin(parser, metadata.origin));
         if (key == "utf8Count") return members.note(1, parser.readInteger(metadata.utf8Count));
         return parser.skipValue();
