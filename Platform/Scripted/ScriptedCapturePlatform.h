@@ -62,7 +62,7 @@ struct ElementChange {
 // the real desktop would announce (focus, text, application switches, key presses, ...) deliver
 // the matching notification or event synchronously, on the caller's thread, to whoever
 // registered for it.
-class ScriptedCapturePlatform final : public CapturePlatform {
+class ScriptedCapturePlatform : public CapturePlatform {
 public:
     ScriptedCapturePlatform();
 
