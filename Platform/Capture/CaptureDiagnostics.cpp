@@ -22,7 +22,9 @@ CaptureDiagnostics CaptureDiagnostics::fromArguments(std::span<const std::string
     return on ? CaptureDiagnostics(std::move(sink)) : CaptureDiagnostics();
 }
 
-CaptureDiagnostics CaptureDiagnostics::to(Sink sink) { return CaptureDiagnostics(std::move(sink)); }
+CaptureDiagnostics CaptureDiagnostics::to(Sink sink) {
+    return CaptureDiagnostics(std::move(sink));
+}
 
 void CaptureDiagnostics::write(Instant now, std::string_view message) const {
     if (!sink_) return;

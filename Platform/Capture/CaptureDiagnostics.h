@@ -13,7 +13,7 @@ namespace brantle {
 // identifiers, roles, lengths and counts, never the text of a field:
 //   [Zorvane 1714552200.25] front bundle=org.gnome.TextEditor
 class CaptureDiagnostics {
-public:
+  public:
     static constexpr std::string_view kSwitch = "--capture-diagnostics";
 
     // Receives one whole line, line feed included.
@@ -39,7 +39,7 @@ public:
     // back to the same double, always with a fractional part.
     static std::string formatLine(Instant now, std::string_view message);
 
-private:
+  private:
     explicit CaptureDiagnostics(Sink sink) : sink_(std::move(sink)) {}
 
     Sink sink_;

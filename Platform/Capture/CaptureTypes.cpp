@@ -64,10 +64,18 @@ std::optional<Enum> valueNamed(const NameTable<Enum, N>& table, std::string_view
 
 }  // namespace
 
-std::string_view roleName(Role role) { return nameOf(kRoleNames, role); }
-std::optional<Role> roleNamed(std::string_view name) { return valueNamed(kRoleNames, name); }
-std::string_view subroleName(Subrole subrole) { return nameOf(kSubroleNames, subrole); }
-std::optional<Subrole> subroleNamed(std::string_view name) { return valueNamed(kSubroleNames, name); }
+std::string_view roleName(Role role) {
+    return nameOf(kRoleNames, role);
+}
+std::optional<Role> roleNamed(std::string_view name) {
+    return valueNamed(kRoleNames, name);
+}
+std::string_view subroleName(Subrole subrole) {
+    return nameOf(kSubroleNames, subrole);
+}
+std::optional<Subrole> subroleNamed(std::string_view name) {
+    return valueNamed(kSubroleNames, name);
+}
 std::string_view notificationName(Notification notification) {
     return nameOf(kNotificationNames, notification);
 }

@@ -95,9 +95,9 @@ struct FailWrites {
 };
 struct Quit {};
 
-using Action = std::variant<Front, Focus, Text, Set, Destroy, Clipboard, KeyPress, Click, Menu,
-                            SecureInput, Session, Accessibility, InputMonitoring, Command,
-                            FailWrites, Quit>;
+using Action =
+    std::variant<Front, Focus, Text, Set, Destroy, Clipboard, KeyPress, Click, Menu, SecureInput,
+                 Session, Accessibility, InputMonitoring, Command, FailWrites, Quit>;
 
 }  // namespace scenario
 

@@ -30,10 +30,13 @@ struct Invalid {
 };
 
 constexpr std::array<std::string_view, 16> kEventKinds{
-    "front", "focus", "text", "set", "destroy", "clipboard", "key", "click", "menu",
-    "secureInput", "session", "accessibility", "inputMonitoring", "command", "failWrites", "quit"};
+    "front",      "focus", "text",        "set",     "destroy",       "clipboard",       "key",
+    "click",      "menu",  "secureInput", "session", "accessibility", "inputMonitoring", "command",
+    "failWrites", "quit"};
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 std::string joined(const std::vector<std::string_view>& names) {
     std::string out;
@@ -93,7 +96,8 @@ double number(const Json& value, const std::string& where) {
 std::int64_t integer(const Json& value, const std::string& where, std::int64_t minimum,
                      std::int64_t maximum) {
     if (!value.is_number_integer()) throw Invalid{where, "expected a whole number"};
-    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(maximum)) {
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > static_cast<std::uint64_t>(maximum)) {
         throw Invalid{where, "out of range"};
     }
     const auto result = value.get<std::int64_t>();
@@ -167,11 +171,12 @@ std::optional<Instant> parseDateTime(const std::string& text) {
 }
 
 class Reader {
-public:
+  public:
     Scenario read(const Json& root) {
         object(root, "top level");
-        allowOnly(root, "", {"timeZone", "start", "arguments", "settings", "permissions",
-                             "clipboard", "self", "apps", "elements", "events"});
+        allowOnly(root, "",
+                  {"timeZone", "start", "arguments", "settings", "permissions", "clipboard", "self",
+                   "apps", "elements", "events"});
         Scenario scenario;
         if (root.contains("timeZone")) {
             scenario.timeZone = string(root["timeZone"], "timeZone");
@@ -183,7 +188,8 @@ public:
             const std::string text = string(root["start"], "start");
             const std::optional<Instant> start = parseDateTime(text);
             if (!start) {
-                throw Invalid{"start", inQuotes(text) + " is not an ISO 8601 date-time with an offset"};
+                throw Invalid{"start",
+                              inQuotes(text) + " is not an ISO 8601 date-time with an offset"};
             }
             scenario.start = *start;
         }
@@ -204,27 +210,31 @@ public:
         if (root.contains("self")) scenario.self = self(root["self"]);
         if (root.contains("apps")) scenario.apps = apps(root["apps"]);
         if (root.contains("elements")) scenario.elements = elements(root["elements"]);
-        if (!root.contains("events")) throw Invalid{"events", "missing (every scenario has events)"};
+        if (!root.contains("events"))
+            throw Invalid{"events", "missing (every scenario has events)"};
         scenario.events = events(root["events"]);
         return scenario;
     }
 
-private:
+  private:
     ScenarioSettings settings(const Json& value) {
         const std::string where = "settings";
         object(value, where);
-        allowOnly(value, where,
-                  {"setupCompleted", "recordingConsentConfirmed", "recordingPaused", "excludedApps"});
+        allowOnly(
+            value, where,
+            {"setupCompleted", "recordingConsentConfirmed", "recordingPaused", "excludedApps"});
         ScenarioSettings result;
         if (value.contains("setupCompleted")) {
-            result.setupCompleted = boolean(value["setupCompleted"], member(where, "setupCompleted"));
+            result.setupCompleted =
+                boolean(value["setupCompleted"], member(where, "setupCompleted"));
         }
         if (value.contains("recordingConsentConfirmed")) {
             result.recordingConsentConfirmed = boolean(value["recordingConsentConfirmed"],
                                                        member(where, "recordingConsentConfirmed"));
         }
         if (value.contains("recordingPaused")) {
-            result.recordingPaused = boolean(value["recordingPaused"], member(where, "recordingPaused"));
+            result.recordingPaused =
+                boolean(value["recordingPaused"], member(where, "recordingPaused"));
         }
         if (value.contains("excludedApps")) {
             const std::string listWhere = member(where, "excludedApps");
@@ -236,8 +246,9 @@ private:
                 if (!item.contains("name") || !item.contains("bundleID")) {
                     throw Invalid{itemWhere, "expected both \"name\" and \"bundleID\""};
                 }
-                result.excludedApps.push_back(AppIdentity{string(item["name"], member(itemWhere, "name")),
-                                                          string(item["bundleID"], member(itemWhere, "bundleID"))});
+                result.excludedApps.push_back(
+                    AppIdentity{string(item["name"], member(itemWhere, "name")),
+                                string(item["bundleID"], member(itemWhere, "bundleID"))});
             }
         }
         return result;
@@ -251,7 +262,8 @@ private:
             result.accessibility = boolean(value["accessibility"], "permissions.accessibility");
         }
         if (value.contains("inputMonitoring")) {
-            result.inputMonitoring = boolean(value["inputMonitoring"], "permissions.inputMonitoring");
+            result.inputMonitoring =
+                boolean(value["inputMonitoring"], "permissions.inputMonitoring");
         }
         return result;
     }
@@ -261,7 +273,8 @@ private:
         allowOnly(value, "self", {"pid", "bundleID"});
         ScenarioSelf result;
         if (value.contains("pid")) result.pid = pid(value["pid"], "self.pid");
-        if (value.contains("bundleID")) result.bundleID = string(value["bundleID"], "self.bundleID");
+        if (value.contains("bundleID"))
+            result.bundleID = string(value["bundleID"], "self.bundleID");
         return result;
     }
 
@@ -276,11 +289,15 @@ private:
             Application app;
             app.pid = pid(item["pid"], member(where, "pid"));
             if (!appPIDs_.insert(app.pid).second) {
-                throw Invalid{member(where, "pid"), "another application has pid " + std::to_string(app.pid)};
+                throw Invalid{member(where, "pid"),
+                              "another application has pid " + std::to_string(app.pid)};
             }
-            if (item.contains("bundleID")) app.bundleID = optionalString(item["bundleID"], member(where, "bundleID"));
-            if (item.contains("name")) app.localizedName = optionalString(item["name"], member(where, "name"));
-            if (item.contains("regular")) app.isRegular = boolean(item["regular"], member(where, "regular"));
+            if (item.contains("bundleID"))
+                app.bundleID = optionalString(item["bundleID"], member(where, "bundleID"));
+            if (item.contains("name"))
+                app.localizedName = optionalString(item["name"], member(where, "name"));
+            if (item.contains("regular"))
+                app.isRegular = boolean(item["regular"], member(where, "regular"));
             if (item.contains("bundlePath")) {
                 app.bundlePath = optionalString(item["bundlePath"], member(where, "bundlePath"));
             }
@@ -294,27 +311,36 @@ private:
         for (const auto& item : value.items()) elementIDs_.insert(item.key());
         std::vector<std::pair<std::string, ScriptedElement>> result;
         for (const auto& item : value.items()) {
-            result.emplace_back(item.key(), element(item.value(), "elements[" + inQuotes(item.key()) + "]"));
+            result.emplace_back(item.key(),
+                                element(item.value(), "elements[" + inQuotes(item.key()) + "]"));
         }
         return result;
     }
 
     ScriptedElement element(const Json& value, const std::string& where) {
         object(value, where);
-        allowOnly(value, where, {"pid", "role", "subrole", "parent", "text", "readable", "marked",
-                                 "enabled", "editable", "title", "frame", "children"});
+        allowOnly(value, where,
+                  {"pid", "role", "subrole", "parent", "text", "readable", "marked", "enabled",
+                   "editable", "title", "frame", "children"});
         if (!value.contains("pid")) throw Invalid{where, "missing \"pid\""};
         if (!value.contains("role")) throw Invalid{where, "missing \"role\""};
         ScriptedElement result;
         result.pid = pid(value["pid"], member(where, "pid"));
         result.role = role(value["role"], member(where, "role"));
-        if (value.contains("subrole")) result.subrole = subrole(value["subrole"], member(where, "subrole"));
-        if (value.contains("parent")) result.parent = knownElement(value["parent"], member(where, "parent"));
-        if (value.contains("text")) result.text = toUTF16(string(value["text"], member(where, "text")));
-        if (value.contains("readable")) result.readable = boolean(value["readable"], member(where, "readable"));
-        if (value.contains("marked")) result.marked = range(value["marked"], member(where, "marked"));
-        if (value.contains("enabled")) result.enabled = boolean(value["enabled"], member(where, "enabled"));
-        if (value.contains("editable")) result.editable = boolean(value["editable"], member(where, "editable"));
+        if (value.contains("subrole"))
+            result.subrole = subrole(value["subrole"], member(where, "subrole"));
+        if (value.contains("parent"))
+            result.parent = knownElement(value["parent"], member(where, "parent"));
+        if (value.contains("text"))
+            result.text = toUTF16(string(value["text"], member(where, "text")));
+        if (value.contains("readable"))
+            result.readable = boolean(value["readable"], member(where, "readable"));
+        if (value.contains("marked"))
+            result.marked = range(value["marked"], member(where, "marked"));
+        if (value.contains("enabled"))
+            result.enabled = boolean(value["enabled"], member(where, "enabled"));
+        if (value.contains("editable"))
+            result.editable = boolean(value["editable"], member(where, "editable"));
         if (value.contains("title")) result.title = string(value["title"], member(where, "title"));
         if (value.contains("frame")) result.frame = frame(value["frame"], member(where, "frame"));
         if (value.contains("children")) {
@@ -330,7 +356,8 @@ private:
 
     std::string knownElement(const Json& value, const std::string& where) const {
         const std::string id = string(value, where);
-        if (!elementIDs_.contains(id)) throw Invalid{where, "no element " + inQuotes(id) + " in elements"};
+        if (!elementIDs_.contains(id))
+            throw Invalid{where, "no element " + inQuotes(id) + " in elements"};
         return id;
     }
 
@@ -353,7 +380,8 @@ private:
             const Json& item = object(value[index], where);
             if (!item.contains("at")) throw Invalid{where, "missing \"at\""};
             const double at = number(item["at"], member(where, "at"));
-            if (!std::isfinite(at) || at < 0) throw Invalid{member(where, "at"), "must not be negative"};
+            if (!std::isfinite(at) || at < 0)
+                throw Invalid{member(where, "at"), "must not be negative"};
             if (at < previous) {
                 std::ostringstream problem;
                 problem << at << " is earlier than the event before it (" << previous << ")";
@@ -366,8 +394,10 @@ private:
                 if (entry.key() == "at") continue;
                 const auto kind = std::find(kEventKinds.begin(), kEventKinds.end(), entry.key());
                 if (kind == kEventKinds.end()) {
-                    throw Invalid{where, "unknown member " + inQuotes(entry.key()) + " (expected \"at\" and one of " +
-                                             joined({kEventKinds.begin(), kEventKinds.end()}) + ")"};
+                    throw Invalid{where, "unknown member " + inQuotes(entry.key()) +
+                                             " (expected \"at\" and one of " +
+                                             joined({kEventKinds.begin(), kEventKinds.end()}) +
+                                             ")"};
                 }
                 kinds.push_back(*kind);
             }
@@ -376,8 +406,9 @@ private:
                                          joined({kEventKinds.begin(), kEventKinds.end()}) + ")"};
             }
             if (kinds.size() > 1) throw Invalid{where, "more than one event: " + joined(kinds)};
-            result.push_back(ScenarioEvent{at, action(kinds.front(), item.at(std::string(kinds.front())),
-                                                      member(where, kinds.front()), index)});
+            result.push_back(
+                ScenarioEvent{at, action(kinds.front(), item.at(std::string(kinds.front())),
+                                         member(where, kinds.front()), index)});
         }
         return result;
     }
@@ -389,7 +420,8 @@ private:
             if (value.is_null()) return Front{};
             const ProcessID front = pid(value, where);
             if (!appPIDs_.contains(front)) {
-                throw Invalid{where, "no application with pid " + std::to_string(front) + " in apps"};
+                throw Invalid{where,
+                              "no application with pid " + std::to_string(front) + " in apps"};
             }
             return Front{front};
         }
@@ -405,7 +437,8 @@ private:
             }
             Text text{liveElement(value["element"], member(where, "element")),
                       toUTF16(string(value["value"], member(where, "value"))), std::nullopt};
-            if (value.contains("marked")) text.marked = range(value["marked"], member(where, "marked"));
+            if (value.contains("marked"))
+                text.marked = range(value["marked"], member(where, "marked"));
             return text;
         }
         if (kind == "set") return set(value, where);
@@ -441,18 +474,23 @@ private:
 
     scenario::Set set(const Json& value, const std::string& where) {
         object(value, where);
-        allowOnly(value, where,
-                  {"element", "role", "subrole", "enabled", "editable", "title", "readable", "frame"});
+        allowOnly(
+            value, where,
+            {"element", "role", "subrole", "enabled", "editable", "title", "readable", "frame"});
         if (!value.contains("element")) throw Invalid{where, "missing \"element\""};
         if (value.size() < 2) throw Invalid{where, "no attribute to change"};
         scenario::Set result{liveElement(value["element"], member(where, "element")), {}};
         ElementChange& change = result.change;
         if (value.contains("role")) change.role = role(value["role"], member(where, "role"));
-        if (value.contains("subrole")) change.subrole = subrole(value["subrole"], member(where, "subrole"));
-        if (value.contains("enabled")) change.enabled = boolean(value["enabled"], member(where, "enabled"));
-        if (value.contains("editable")) change.editable = boolean(value["editable"], member(where, "editable"));
+        if (value.contains("subrole"))
+            change.subrole = subrole(value["subrole"], member(where, "subrole"));
+        if (value.contains("enabled"))
+            change.enabled = boolean(value["enabled"], member(where, "enabled"));
+        if (value.contains("editable"))
+            change.editable = boolean(value["editable"], member(where, "editable"));
         if (value.contains("title")) change.title = string(value["title"], member(where, "title"));
-        if (value.contains("readable")) change.readable = boolean(value["readable"], member(where, "readable"));
+        if (value.contains("readable"))
+            change.readable = boolean(value["readable"], member(where, "readable"));
         if (value.contains("frame")) change.frame = frame(value["frame"], member(where, "frame"));
         return result;
     }
@@ -460,7 +498,8 @@ private:
     scenario::Menu menu(const Json& value, const std::string& where) {
         object(value, where);
         allowOnly(value, where, {"opened", "selected", "closed"});
-        if (value.size() != 1) throw Invalid{where, "expected exactly one of opened, selected, closed"};
+        if (value.size() != 1)
+            throw Invalid{where, "expected exactly one of opened, selected, closed"};
         const auto entry = value.items().begin();
         const std::string key = entry.key();
         const Json& id = entry.value();
@@ -502,7 +541,8 @@ Expected<Scenario, ScenarioError> parseScenario(std::string_view text, std::stri
     } catch (const Json::parse_error& error) {
         std::string reason = error.what();
         // Drop nlohmann's "[json.exception.parse_error.101] " tag.
-        if (const size_t tag = reason.find("] "); reason.starts_with("[json.") && tag != std::string::npos) {
+        if (const size_t tag = reason.find("] ");
+            reason.starts_with("[json.") && tag != std::string::npos) {
             reason.erase(0, tag + 2);
         }
         return Unexpected(ScenarioError{file + ": not valid JSON: " + reason});

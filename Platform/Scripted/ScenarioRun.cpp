@@ -21,15 +21,18 @@ ScenarioRun::ScenarioRun(const Scenario& scenario, ScriptedCapturePlatform& plat
     for (const ScenarioEvent& event : scenario.events) {
         const Instant due = scenario.start + event.at;
         endTime_ = std::max(endTime_, due);
-        const TimerID timer = loop.scheduleOnce(std::max(0.0, due - loop.now()), [this, action = event.action] {
-            ++eventsRun_;
-            run(action);
-        });
+        const TimerID timer =
+            loop.scheduleOnce(std::max(0.0, due - loop.now()), [this, action = event.action] {
+                ++eventsRun_;
+                run(action);
+            });
         pending_.emplace_back(loop, timer);
     }
 }
 
-ScenarioRun::~ScenarioRun() { cancelRemaining(); }
+ScenarioRun::~ScenarioRun() {
+    cancelRemaining();
+}
 
 void ScenarioRun::cancelRemaining() {
     // Cancelling a timer that already ran does nothing.
@@ -44,8 +47,10 @@ void ScenarioRun::run(const scenario::Action& action) {
             if constexpr (std::is_same_v<Event, Front>) {
                 platform_.setFrontmost(event.pid);
             } else if constexpr (std::is_same_v<Event, Focus>) {
-                if (event.element) platform_.focus(*event.element);
-                else platform_.clearFocus();
+                if (event.element)
+                    platform_.focus(*event.element);
+                else
+                    platform_.clearFocus();
             } else if constexpr (std::is_same_v<Event, Text>) {
                 platform_.setText(event.element, event.value, event.marked);
             } else if constexpr (std::is_same_v<Event, Set>) {

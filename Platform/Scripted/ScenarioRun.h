@@ -24,7 +24,7 @@ struct ScenarioHooks {
 //
 // The loop should have been made with the scenario's start and time zone.
 class ScenarioRun {
-public:
+  public:
     ScenarioRun(const Scenario& scenario, ScriptedCapturePlatform& platform, ManualMainLoop& loop,
                 ScenarioHooks hooks = {});
     ~ScenarioRun();
@@ -36,7 +36,7 @@ public:
     bool quitRequested() const { return quitRequested_; }
     size_t eventsRun() const { return eventsRun_; }
 
-private:
+  private:
     void run(const scenario::Action& action);
     void cancelRemaining();
 

@@ -25,8 +25,10 @@ std::optional<ProcessID> applicationPID(const Element& element) {
 
 std::string registrationName(const std::string& identity) {
     std::string_view name = identity;
-    if (name.starts_with(kElementPrefix)) name.remove_prefix(kElementPrefix.size());
-    else if (name.starts_with(kApplicationPrefix)) return "app:" + identity.substr(kApplicationPrefix.size());
+    if (name.starts_with(kElementPrefix))
+        name.remove_prefix(kElementPrefix.size());
+    else if (name.starts_with(kApplicationPrefix))
+        return "app:" + identity.substr(kApplicationPrefix.size());
     return std::string(name);
 }
 
@@ -63,7 +65,9 @@ void ScriptedCapturePlatform::setElement(const std::string& id, ScriptedElement 
     elements_.insert_or_assign(id, std::move(element));
 }
 
-bool ScriptedCapturePlatform::hasElement(const std::string& id) const { return elements_.contains(id); }
+bool ScriptedCapturePlatform::hasElement(const std::string& id) const {
+    return elements_.contains(id);
+}
 
 const ScriptedElement& ScriptedCapturePlatform::element(const std::string& id) const {
     return elements_.at(id);
@@ -75,7 +79,9 @@ ScriptedElement& ScriptedCapturePlatform::existing(const std::string& id) {
     return found->second;
 }
 
-void ScriptedCapturePlatform::addFile(std::string path) { files_.insert(std::move(path)); }
+void ScriptedCapturePlatform::addFile(std::string path) {
+    files_.insert(std::move(path));
+}
 
 void ScriptedCapturePlatform::setFrontmost(std::optional<ProcessID> pid) {
     frontmost_ = pid;
@@ -102,7 +108,8 @@ void ScriptedCapturePlatform::setText(const std::string& id, std::u16string text
     notify(target.pid, handle(id), Notification::valueChanged);
 }
 
-void ScriptedCapturePlatform::setMarkers(const std::string& id, std::optional<ScriptedMarkers> markers) {
+void ScriptedCapturePlatform::setMarkers(const std::string& id,
+                                         std::optional<ScriptedMarkers> markers) {
     existing(id).markers = std::move(markers);
 }
 
@@ -122,12 +129,14 @@ void ScriptedCapturePlatform::destroy(const std::string& id) {
     // Notify first, while observers can still tell what went away, then forget the element.
     notify(pid, handle(id), Notification::uiElementDestroyed);
     elements_.erase(id);
-    if (const auto focused = focused_.find(pid); focused != focused_.end() && focused->second == id) {
+    if (const auto focused = focused_.find(pid);
+        focused != focused_.end() && focused->second == id) {
         focused_.erase(focused);
     }
 }
 
-void ScriptedCapturePlatform::postMenuNotification(Notification notification, const std::string& id) {
+void ScriptedCapturePlatform::postMenuNotification(Notification notification,
+                                                   const std::string& id) {
     notify(existing(id).pid, handle(id), notification);
 }
 
@@ -135,11 +144,17 @@ void ScriptedCapturePlatform::setClipboardText(std::optional<std::u16string> tex
     clipboard_ = std::move(text);
 }
 
-void ScriptedCapturePlatform::setClipboardAccess(ClipboardAccess access) { clipboardAccess_ = access; }
+void ScriptedCapturePlatform::setClipboardAccess(ClipboardAccess access) {
+    clipboardAccess_ = access;
+}
 
-void ScriptedCapturePlatform::pressKey(KeyDown key) { deliver(key); }
+void ScriptedCapturePlatform::pressKey(KeyDown key) {
+    deliver(key);
+}
 
-void ScriptedCapturePlatform::click(Point location) { deliver(LeftMouseDown{location}); }
+void ScriptedCapturePlatform::click(Point location) {
+    deliver(LeftMouseDown{location});
+}
 
 void ScriptedCapturePlatform::disableEventTaps(TapDisabledReason reason) {
     std::vector<EventTapID> ids;
@@ -155,7 +170,9 @@ void ScriptedCapturePlatform::disableEventTaps(TapDisabledReason reason) {
     }
 }
 
-void ScriptedCapturePlatform::setSecureInput(bool on) { secureInput_ = on; }
+void ScriptedCapturePlatform::setSecureInput(bool on) {
+    secureInput_ = on;
+}
 
 void ScriptedCapturePlatform::setSessionActive(bool active) {
     if (active == sessionActive_) return;
@@ -163,13 +180,20 @@ void ScriptedCapturePlatform::setSessionActive(bool active) {
     announce(active ? WorkspaceEvent::sessionBecameActive : WorkspaceEvent::sessionResignedActive);
 }
 
-void ScriptedCapturePlatform::setAccessibilityTrusted(bool trusted) { accessibilityTrusted_ = trusted; }
+void ScriptedCapturePlatform::setAccessibilityTrusted(bool trusted) {
+    accessibilityTrusted_ = trusted;
+}
 
-void ScriptedCapturePlatform::setInputMonitoringGranted(bool granted) { inputMonitoring_ = granted; }
+void ScriptedCapturePlatform::setInputMonitoringGranted(bool granted) {
+    inputMonitoring_ = granted;
+}
 
-void ScriptedCapturePlatform::setObserverCreationFails(bool fails) { observerCreationFails_ = fails; }
+void ScriptedCapturePlatform::setObserverCreationFails(bool fails) {
+    observerCreationFails_ = fails;
+}
 
-void ScriptedCapturePlatform::notify(ProcessID pid, const Element& element, Notification notification) {
+void ScriptedCapturePlatform::notify(ProcessID pid, const Element& element,
+                                     Notification notification) {
     const std::string appIdentity = applicationHandle(pid).identity();
     std::vector<ObserverID> ids;
     for (const auto& [id, observer] : observers_) {
@@ -180,10 +204,11 @@ void ScriptedCapturePlatform::notify(ProcessID pid, const Element& element, Noti
         const auto observer = observers_.find(id);
         if (observer == observers_.end()) continue;
         const auto& registered = observer->second.registrations;
-        const bool wanted = std::any_of(registered.begin(), registered.end(), [&](const auto& entry) {
-            return entry.second == notification &&
-                   (entry.first == element.identity() || entry.first == appIdentity);
-        });
+        const bool wanted =
+            std::any_of(registered.begin(), registered.end(), [&](const auto& entry) {
+                return entry.second == notification &&
+                       (entry.first == element.identity() || entry.first == appIdentity);
+            });
         if (!wanted) continue;
         const NotificationHandler handler = observer->second.handler;
         handler(element, notification);
@@ -225,17 +250,20 @@ std::vector<std::string> ScriptedCapturePlatform::registrations(ProcessID pid) c
     for (const auto& [id, observer] : observers_) {
         if (observer.pid != pid) continue;
         for (const auto& [identity, notification] : observer.registrations) {
-            names.push_back(registrationName(identity) + " " + std::string(notificationName(notification)));
+            names.push_back(registrationName(identity) + " " +
+                            std::string(notificationName(notification)));
         }
     }
     return names;
 }
 
 bool ScriptedCapturePlatform::isAnyEventTapEnabled() const {
-    return std::any_of(taps_.begin(), taps_.end(), [](const auto& entry) { return entry.second.enabled; });
+    return std::any_of(taps_.begin(), taps_.end(),
+                       [](const auto& entry) { return entry.second.enabled; });
 }
 
-std::optional<double> ScriptedCapturePlatform::messagingTimeout(const std::string& elementID) const {
+std::optional<double> ScriptedCapturePlatform::messagingTimeout(
+    const std::string& elementID) const {
     const auto found = timeouts_.find(handle(elementID).identity());
     if (found == timeouts_.end()) return std::nullopt;
     return found->second;
@@ -267,7 +295,7 @@ std::optional<Application> ScriptedCapturePlatform::applicationForProcess(Proces
 }
 
 WorkspaceToken ScriptedCapturePlatform::observeWorkspace(WorkspaceEvent event,
-                                                        std::function<void()> callback) {
+                                                         std::function<void()> callback) {
     const WorkspaceToken token = nextID_++;
     workspaceObservers_.emplace(token, WorkspaceObserver{event, std::move(callback)});
     return token;
@@ -367,7 +395,8 @@ FieldValue ScriptedCapturePlatform::value(const Element& element) {
         case TextAccess::value:
             return *text;
         case TextAccess::attributedValue:
-            return AttributedText{static_cast<std::int64_t>(text->size()), [copy = *text] { return copy; }};
+            return AttributedText{static_cast<std::int64_t>(text->size()),
+                                  [copy = *text] { return copy; }};
         case TextAccess::rangeOnly:
             return std::monostate{};
     }
@@ -411,8 +440,8 @@ std::optional<std::int64_t> ScriptedCapturePlatform::textMarkerIndex(const Eleme
     return end == MarkerEnd::start ? scripted.startIndex : scripted.endIndex;
 }
 
-std::optional<std::u16string> ScriptedCapturePlatform::stringForTextMarkers(const Element& element,
-                                                                            const TextMarkers& markers) {
+std::optional<std::u16string> ScriptedCapturePlatform::stringForTextMarkers(
+    const Element& element, const TextMarkers& markers) {
     if (!find(element) || !markers.native || !markers.isMarkerRange) return std::nullopt;
     return std::static_pointer_cast<const ScriptedMarkers>(markers.native)->text;
 }
@@ -445,7 +474,9 @@ void ScriptedCapturePlatform::removeNotification(ObserverID observerID, const El
                std::pair<std::string, Notification>(element.identity(), notification));
 }
 
-void ScriptedCapturePlatform::releaseObserver(ObserverID observer) { observers_.erase(observer); }
+void ScriptedCapturePlatform::releaseObserver(ObserverID observer) {
+    observers_.erase(observer);
+}
 
 std::optional<EventTapID> ScriptedCapturePlatform::createEventTap(InputEventHandler handler) {
     ++tapAttempts_;
@@ -459,6 +490,8 @@ void ScriptedCapturePlatform::setEventTapEnabled(EventTapID tap, bool enabled) {
     if (const auto found = taps_.find(tap); found != taps_.end()) found->second.enabled = enabled;
 }
 
-void ScriptedCapturePlatform::releaseEventTap(EventTapID tap) { taps_.erase(tap); }
+void ScriptedCapturePlatform::releaseEventTap(EventTapID tap) {
+    taps_.erase(tap);
+}
 
 }  // namespace brantle

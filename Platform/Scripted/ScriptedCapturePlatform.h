@@ -63,7 +63,7 @@ struct ElementChange {
 // the matching notification or event synchronously, on the caller's thread, to whoever
 // registered for it.
 class ScriptedCapturePlatform : public CapturePlatform {
-public:
+  public:
     ScriptedCapturePlatform();
 
     // --- Control side -------------------------------------------------------------------
@@ -124,7 +124,9 @@ public:
     size_t eventTapCount() const { return taps_.size(); }
     bool isAnyEventTapEnabled() const;
     size_t eventTapAttempts() const { return tapAttempts_; }
-    bool manualAccessibilityEnabled(ProcessID pid) const { return manualAccessibility_.contains(pid); }
+    bool manualAccessibilityEnabled(ProcessID pid) const {
+        return manualAccessibility_.contains(pid);
+    }
     std::optional<double> globalMessagingTimeout() const { return globalTimeout_; }
     std::optional<double> messagingTimeout(const std::string& elementID) const;
     size_t textReads(const std::string& id) const;
@@ -189,7 +191,7 @@ public:
     ClipboardAccess clipboardAccess() override { return clipboardAccess_; }
     std::optional<std::u16string> clipboardText() override { return clipboard_; }
 
-private:
+  private:
     struct Observer {
         ProcessID pid;
         NotificationHandler handler;

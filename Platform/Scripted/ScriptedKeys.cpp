@@ -14,10 +14,14 @@ Key keyOf(std::string_view name) {
 }
 
 bool addModifier(Modifiers& modifiers, std::string_view name) {
-    if (name == "cmd") modifiers.control = true;
-    else if (name == "shift") modifiers.shift = true;
-    else if (name == "alt") modifiers.alt = true;
-    else return false;
+    if (name == "cmd")
+        modifiers.control = true;
+    else if (name == "shift")
+        modifiers.shift = true;
+    else if (name == "alt")
+        modifiers.alt = true;
+    else
+        return false;
     return true;
 }
 

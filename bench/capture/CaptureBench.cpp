@@ -16,7 +16,7 @@ constexpr size_t kFieldLength = 1'000'000;
 // Hands out a reading prepared beforehand, so the benchmark times what the capture service does
 // with a reading and not how the platform produced it.
 class PreparedReadPlatform : public ScriptedCapturePlatform {
-public:
+  public:
     std::optional<std::u16string> prepared;
 
     FieldValue value(const Element& element) override {
@@ -53,7 +53,9 @@ void BM_IdlePollOfUnchangedMillionUnitField(benchmark::State& state) {
 
     CaptureService service(platform, loop);
     size_t mutations = 0;
-    service.onMutations = [&](const std::vector<RecordMutation>& list) { mutations += list.size(); };
+    service.onMutations = [&](const std::vector<RecordMutation>& list) {
+        mutations += list.size();
+    };
     service.start();
 
     // The poll timer was started at 0, so its n-th tick falls due at exactly n * interval.
@@ -71,7 +73,9 @@ void BM_IdlePollOfUnchangedMillionUnitField(benchmark::State& state) {
     }
     if (mutations != 0) state.SkipWithError("an unchanged field produced mutations");
 }
-BENCHMARK(BM_IdlePollOfUnchangedMillionUnitField)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+BENCHMARK(BM_IdlePollOfUnchangedMillionUnitField)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 // For comparison: the scripted platform's own read, which the poll above leaves out.

@@ -11,7 +11,7 @@ using Runs = std::vector<std::pair<std::string, TextOrigin>>;
 const KeyDown kCtrlV = keyNamed("cmd+v");
 
 class PasteTest : public CaptureTest {
-protected:
+  protected:
     // The editor's field holds "x", the clipboard "abc".
     void SetUp() override {
         platform.setClipboardText(u"abc");
@@ -22,6 +22,8 @@ protected:
 struct KeyCase {
     std::string name;
     bool pastes;
+
+    friend std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
 };
 
 class PasteKeyTest : public PasteTest, public ::testing::WithParamInterface<KeyCase> {};
@@ -35,9 +37,9 @@ TEST_P(PasteKeyTest, OnlyThePasteCombinationsSignalAPaste) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PasteKeyTest,
                          ::testing::Values(KeyCase{"cmd+v", true}, KeyCase{"cmd+shift+v", true},
-                                           KeyCase{"cmd+alt+v", true}, KeyCase{"shift+insert", true},
-                                           KeyCase{"v", false}, KeyCase{"shift+v", false},
-                                           KeyCase{"cmd+insert", false},
+                                           KeyCase{"cmd+alt+v", true},
+                                           KeyCase{"shift+insert", true}, KeyCase{"v", false},
+                                           KeyCase{"shift+v", false}, KeyCase{"cmd+insert", false},
                                            KeyCase{"cmd+shift+insert", false},
                                            KeyCase{"cmd+c", false}, KeyCase{"return", false}));
 
@@ -57,6 +59,10 @@ TEST_F(PasteTest, AClipboardThatMayNotBeReadLeavesThePasteUnconfirmed) {
 struct DelayCase {
     double delay;
     TextOrigin origin;
+
+    friend std::ostream& operator<<(std::ostream& out, const DelayCase& c) {
+        return out << c.delay << " s";
+    }
 };
 
 class PasteDelayTest : public PasteTest, public ::testing::WithParamInterface<DelayCase> {};
@@ -131,6 +137,10 @@ struct MenuClickCase {
     size_t position;  // 1-based child position of the paste item
     Point click;
     TextOrigin origin;
+
+    friend std::ostream& operator<<(std::ostream& out, const MenuClickCase& c) {
+        return out << c.name;
+    }
 };
 
 class PasteMenuClickTest : public PasteTest, public ::testing::WithParamInterface<MenuClickCase> {};
@@ -182,6 +192,10 @@ struct ReturnCase {
     std::string title;
     std::string key;
     TextOrigin origin;
+
+    friend std::ostream& operator<<(std::ostream& out, const ReturnCase& c) {
+        return out << c.title << " + " << c.key;
+    }
 };
 
 class PasteMenuReturnTest : public PasteTest, public ::testing::WithParamInterface<ReturnCase> {};
@@ -197,7 +211,8 @@ TEST_P(PasteMenuReturnTest, ReturnOnASelectedPasteItemSignalsAPaste) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, PasteMenuReturnTest,
-                         ::testing::Values(ReturnCase{"Paste and Match Style", "return", TextOrigin::paste},
+                         ::testing::Values(ReturnCase{"Paste and Match Style", "return",
+                                                      TextOrigin::paste},
                                            ReturnCase{"粘贴并匹配样式", "enter", TextOrigin::paste},
                                            ReturnCase{"貼上", "return", TextOrigin::paste},
                                            ReturnCase{"paste", "return", TextOrigin::input},
@@ -222,7 +237,8 @@ TEST_F(PasteTest, WithdrawnInputMonitoringRemovesTheTapAndLimitsPasteMarking) {
     platform.pressKey(kCtrlV);
     type("note", u"xabc");
     EXPECT_EQ(runsOf(lastRecord()), (Runs{{"abc", TextOrigin::input}}));
-    EXPECT_EQ(statuses.back(), status(kRecordingPasteLimited, "Text Editor", "org.gnome.TextEditor"));
+    EXPECT_EQ(statuses.back(),
+              status(kRecordingPasteLimited, "Text Editor", "org.gnome.TextEditor"));
 
     platform.setInputMonitoringGranted(true);
     loop.advanceBy(2.0);  // no sooner than two seconds after the last attempt
@@ -235,7 +251,8 @@ TEST_F(CaptureTest, AFailedTapIsTriedAgainNoSoonerThanTwoSecondsLater) {
     platform.setEventTapCreationFails(true);
     startInEditor();
     EXPECT_EQ(platform.eventTapAttempts(), 1u);
-    EXPECT_EQ(statuses.back(), status(kRecordingPasteLimited, "Text Editor", "org.gnome.TextEditor"));
+    EXPECT_EQ(statuses.back(),
+              status(kRecordingPasteLimited, "Text Editor", "org.gnome.TextEditor"));
     loop.advanceBy(1.9);
     EXPECT_EQ(platform.eventTapAttempts(), 1u);
     platform.setEventTapCreationFails(false);

@@ -97,6 +97,10 @@ struct MalformedCase {
     std::string name;
     std::string json;
     std::string message;
+
+    friend std::ostream& operator<<(std::ostream& out, const MalformedCase& c) {
+        return out << c.name;
+    }
 };
 
 class MalformedScenarioTest : public ::testing::TestWithParam<MalformedCase> {};
@@ -120,32 +124,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "arguments, settings, permissions, clipboard, self, apps, elements, events)"},
         MalformedCase{"BadTimeZone", R"({"timeZone": "Mars/Olympus", "events": []})",
                       "bad.json: timeZone: unknown time zone \"Mars/Olympus\""},
-        MalformedCase{"StartWithoutOffset", R"({"start": "2024-01-01T00:00:00", "events": []})",
-                      "bad.json: start: \"2024-01-01T00:00:00\" is not an ISO 8601 date-time with an offset"},
+        MalformedCase{
+            "StartWithoutOffset", R"({"start": "2024-01-01T00:00:00", "events": []})",
+            "bad.json: start: \"2024-01-01T00:00:00\" is not an ISO 8601 date-time with an offset"},
         MalformedCase{"ImpossibleDate", R"({"start": "2024-02-30T00:00:00Z", "events": []})",
-                      "bad.json: start: \"2024-02-30T00:00:00Z\" is not an ISO 8601 date-time with an offset"},
+                      "bad.json: start: \"2024-02-30T00:00:00Z\" is not an ISO 8601 date-time with "
+                      "an offset"},
         MalformedCase{"ArgumentNotAString", R"({"arguments": ["--demo", 3], "events": []})",
                       "bad.json: arguments[1]: expected a string"},
-        MalformedCase{"ExcludedAppWithoutName",
-                      R"({"settings": {"excludedApps": [{"bundleID": "x"}]}, "events": []})",
-                      "bad.json: settings.excludedApps[0]: expected both \"name\" and \"bundleID\""},
+        MalformedCase{
+            "ExcludedAppWithoutName",
+            R"({"settings": {"excludedApps": [{"bundleID": "x"}]}, "events": []})",
+            "bad.json: settings.excludedApps[0]: expected both \"name\" and \"bundleID\""},
         MalformedCase{"DuplicatePID", R"({"apps": [{"pid": 5}, {"pid": 5}], "events": []})",
                       "bad.json: apps[1].pid: another application has pid 5"},
         MalformedCase{"FractionalPID", R"({"apps": [{"pid": 5.5}], "events": []})",
                       "bad.json: apps[0].pid: expected a whole number"},
-        MalformedCase{"UnknownRole", R"({"elements": {"f": {"pid": 5, "role": "AXBogus"}}, "events": []})",
+        MalformedCase{"UnknownRole",
+                      R"({"elements": {"f": {"pid": 5, "role": "AXBogus"}}, "events": []})",
                       "bad.json: elements[\"f\"].role: unknown role \"AXBogus\""},
         MalformedCase{"ElementWithoutRole", R"({"elements": {"f": {"pid": 5}}, "events": []})",
                       "bad.json: elements[\"f\"]: missing \"role\""},
-        MalformedCase{"UnknownParent",
-                      R"({"elements": {"f": {"pid": 5, "role": "AXGroup", "parent": "p"}}, "events": []})",
-                      "bad.json: elements[\"f\"].parent: no element \"p\" in elements"},
-        MalformedCase{"BadMarked",
-                      R"({"elements": {"f": {"pid": 5, "role": "AXGroup", "marked": [1]}}, "events": []})",
-                      "bad.json: elements[\"f\"].marked: expected [location, length] in UTF-16 units"},
+        MalformedCase{
+            "UnknownParent",
+            R"({"elements": {"f": {"pid": 5, "role": "AXGroup", "parent": "p"}}, "events": []})",
+            "bad.json: elements[\"f\"].parent: no element \"p\" in elements"},
+        MalformedCase{
+            "BadMarked",
+            R"({"elements": {"f": {"pid": 5, "role": "AXGroup", "marked": [1]}}, "events": []})",
+            "bad.json: elements[\"f\"].marked: expected [location, length] in UTF-16 units"},
         MalformedCase{"EventWithoutTime", R"({"events": [{"key": "v"}]})",
                       "bad.json: events[0]: missing \"at\""},
-        MalformedCase{"TimeGoingBack", R"({"events": [{"at": 2, "key": "v"}, {"at": 1.5, "key": "v"}]})",
+        MalformedCase{"TimeGoingBack",
+                      R"({"events": [{"at": 2, "key": "v"}, {"at": 1.5, "key": "v"}]})",
                       "bad.json: events[1].at: 1.5 is earlier than the event before it (2)"},
         MalformedCase{"NoEvent", R"({"events": [{"at": 1}]})",
                       "bad.json: events[0]: no event (expected one of front, focus, text, set, "
@@ -157,25 +168,32 @@ INSTANTIATE_TEST_SUITE_P(
                       "bad.json: events[0].front: no application with pid 5 in apps"},
         MalformedCase{"UnknownElement", "{" + kApp + R"(, "events": [{"at": 1, "focus": "f"}]})",
                       "bad.json: events[0].focus: no element \"f\" in elements"},
-        MalformedCase{"DestroyedElement",
-                      "{" + kField + R"(, "events": [{"at": 1, "destroy": "f"}, {"at": 2, "text": {"element": "f", "value": "x"}}]})",
-                      "bad.json: events[1].text.element: element \"f\" was destroyed by events[0]"},
-        MalformedCase{"TextWithoutValue", "{" + kField + R"(, "events": [{"at": 1, "text": {"element": "f"}}]})",
+        MalformedCase{
+            "DestroyedElement",
+            "{" + kField +
+                R"(, "events": [{"at": 1, "destroy": "f"}, {"at": 2, "text": {"element": "f", "value": "x"}}]})",
+            "bad.json: events[1].text.element: element \"f\" was destroyed by events[0]"},
+        MalformedCase{"TextWithoutValue",
+                      "{" + kField + R"(, "events": [{"at": 1, "text": {"element": "f"}}]})",
                       "bad.json: events[0].text: expected \"element\" and \"value\""},
-        MalformedCase{"SetOfUnknownAttribute",
-                      "{" + kField + R"(, "events": [{"at": 1, "set": {"element": "f", "text": "x"}}]})",
-                      "bad.json: events[0].set: unknown member \"text\" (expected element, role, "
-                      "subrole, enabled, editable, title, readable, frame)"},
-        MalformedCase{"SetOfNothing", "{" + kField + R"(, "events": [{"at": 1, "set": {"element": "f"}}]})",
+        MalformedCase{
+            "SetOfUnknownAttribute",
+            "{" + kField + R"(, "events": [{"at": 1, "set": {"element": "f", "text": "x"}}]})",
+            "bad.json: events[0].set: unknown member \"text\" (expected element, role, "
+            "subrole, enabled, editable, title, readable, frame)"},
+        MalformedCase{"SetOfNothing",
+                      "{" + kField + R"(, "events": [{"at": 1, "set": {"element": "f"}}]})",
                       "bad.json: events[0].set: no attribute to change"},
         MalformedCase{"ClickOfOneNumber", R"({"events": [{"at": 1, "click": [1]}]})",
                       "bad.json: events[0].click: expected [x, y]"},
-        MalformedCase{"MenuOfTwoKinds",
-                      "{" + kField + R"(, "events": [{"at": 1, "menu": {"opened": "f", "closed": "f"}}]})",
-                      "bad.json: events[0].menu: expected exactly one of opened, selected, closed"},
-        MalformedCase{"UnknownCommand", R"({"events": [{"at": 1, "command": "pause"}]})",
-                      "bad.json: events[0].command: unknown command \"pause\" (expected togglePause, "
-                      "excludeCurrentApp, retrySave or {\"removeExclusion\": bundle id})"},
+        MalformedCase{
+            "MenuOfTwoKinds",
+            "{" + kField + R"(, "events": [{"at": 1, "menu": {"opened": "f", "closed": "f"}}]})",
+            "bad.json: events[0].menu: expected exactly one of opened, selected, closed"},
+        MalformedCase{
+            "UnknownCommand", R"({"events": [{"at": 1, "command": "pause"}]})",
+            "bad.json: events[0].command: unknown command \"pause\" (expected togglePause, "
+            "excludeCurrentApp, retrySave or {\"removeExclusion\": bundle id})"},
         MalformedCase{"QuitFalse", R"({"events": [{"at": 1, "quit": false}]})",
                       "bad.json: events[0].quit: expected true"},
         MalformedCase{"SessionNotABool", R"({"events": [{"at": 1, "session": "off"}]})",
@@ -185,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScenarioReader, BrokenJSONAndMissingFilesAreNamed) {
     const auto broken = parseScenario("{\"events\": [", "broken.json");
     ASSERT_FALSE(broken.hasValue());
-    EXPECT_TRUE(broken.error().message.starts_with("broken.json: not valid JSON: ")) << broken.error().message;
+    EXPECT_TRUE(broken.error().message.starts_with("broken.json: not valid JSON: "))
+        << broken.error().message;
 
     const std::string missing = kScenarios + "/no-such-scenario.json";
     const auto absent = readScenarioFile(missing);
@@ -203,8 +222,8 @@ TEST(ScenarioRun, HooksReceiveControllerEventsAndQuitEndsTheRun) {
     std::vector<std::string> calls;
     ScenarioHooks hooks;
     hooks.onCommand = [&](const ScenarioCommand& command) {
-        calls.push_back("command " + std::to_string(static_cast<int>(command.kind)) + command.bundleID + " at " +
-                        std::to_string(loop.now() - scenario.start));
+        calls.push_back("command " + std::to_string(static_cast<int>(command.kind)) +
+                        command.bundleID + " at " + std::to_string(loop.now() - scenario.start));
     };
     hooks.onFailWrites = [&](bool fail) { calls.push_back(fail ? "fail" : "work"); };
     hooks.onQuit = [&] { calls.push_back("quit"); };
@@ -225,13 +244,15 @@ TEST(ScenarioRun, AScenarioFilePlaysThroughTheCaptureService) {
     ManualMainLoop loop(scenario.start, scenario.timeZone);
     ScriptedCapturePlatform platform;
     std::vector<std::string> trace;
-    CaptureService service(platform, loop,
-                           CaptureDiagnostics::fromArguments(scenario.arguments, [&](std::string_view line) {
-                               trace.emplace_back(line);
-                           }));
+    CaptureService service(
+        platform, loop,
+        CaptureDiagnostics::fromArguments(
+            scenario.arguments, [&](std::string_view line) { trace.emplace_back(line); }));
     std::vector<RecordMutation> mutations;
     std::vector<StatusChange> statuses;
-    service.onMutations = [&](const auto& list) { mutations.insert(mutations.end(), list.begin(), list.end()); };
+    service.onMutations = [&](const auto& list) {
+        mutations.insert(mutations.end(), list.begin(), list.end());
+    };
     service.onStatus = [&](const std::string& text, const std::optional<AppIdentity>& app) {
         statuses.push_back({text, app});
     };
@@ -240,14 +261,16 @@ TEST(ScenarioRun, AScenarioFilePlaysThroughTheCaptureService) {
     loop.advanceTo(run.endTime() + 60);
 
     using namespace CaptureStatus;
-    EXPECT_EQ(statuses, (std::vector<StatusChange>{status(kWaitingForInput),
-                                                   status(kRecording, "Text Editor", "org.gnome.TextEditor"),
-                                                   status(kFieldUnreadable, "Terminal", "org.gnome.Terminal")}));
+    EXPECT_EQ(statuses, (std::vector<StatusChange>{
+                            status(kWaitingForInput),
+                            status(kRecording, "Text Editor", "org.gnome.TextEditor"),
+                            status(kFieldUnreadable, "Terminal", "org.gnome.Terminal")}));
     ASSERT_FALSE(mutations.empty());
     const InputRecord& record = mutations.back().record();
     EXPECT_TRUE(record.isFinal);
-    EXPECT_EQ(runsOf(record), (std::vector<std::pair<std::string, TextOrigin>>{
-                                  {"Hello ", TextOrigin::input}, {"worldworld", TextOrigin::paste}}));
+    EXPECT_EQ(runsOf(record),
+              (std::vector<std::pair<std::string, TextOrigin>>{{"Hello ", TextOrigin::input},
+                                                               {"worldworld", TextOrigin::paste}}));
     // 07:30 in Shanghai is the evening before in UTC; the record keeps the local day.
     EXPECT_EQ(record.day, "2024-05-01");
     EXPECT_EQ(record.timeZoneID, "Asia/Shanghai");
