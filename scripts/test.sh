@@ -10,6 +10,9 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_afte
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0"
 
+# Each fuzz target for a short, bounded time; run longer with scripts/fuzz.sh SECONDS.
+bash scripts/fuzz.sh 20
+
 cmake --preset test
 cmake --build --preset test
 ctest --preset test

@@ -12,8 +12,8 @@ namespace {
 
 using namespace brantle::cli;
 
-constexpr std::array<const Command*, 4> kCommands{&kCheckCommand, &kExportCommand, &kSearchCommand,
-                                                  &kStatsCommand};
+constexpr std::array<const Command*, 5> kCommands{&kCheckCommand, &kExportCommand, &kSearchCommand,
+                                                  &kStatsCommand, &kReplayCommand};
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream,
@@ -27,7 +27,7 @@ void printUsage(std::FILE* stream) {
     std::fprintf(stream,
                  "\n"
                  "Run \"brantle-cli COMMAND --help\" for a command's options.\n"
-                 "Exit status: 0 success, 1 a problem was found, 2 bad usage.\n");
+                 "Exit status: 0 success, 1 a problem was found, 2 bad usage, 3 a replay whose quit was refused.\n");
 }
 
 const Command* findCommand(const std::string& name) {
