@@ -7,8 +7,14 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   # libraries of the engine
   libicu-dev nlohmann-json3-dev
+  # the desktop program: Qt 6 widgets, SVG icons, D-Bus, and a font with Chinese glyphs
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-wqy-microhei
+  # capture through the accessibility interface, key and click watching on X11
+  libatspi2.0-dev at-spi2-core libglib2.0-dev libx11-dev libxi-dev libxtst-dev dbus
   # tests, fuzzing and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
+  # a headless desktop session for the desktop tests, and the GTK test application
+  xvfb xauth x11-utils xdotool xclip libgtk-3-dev
 )
 
 SUDO=""

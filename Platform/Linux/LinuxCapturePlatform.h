@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Capture/CapturePlatform.h"
+
+namespace brantle {
+
+struct LinuxCapturePlatformOptions {
+    // The clipboard's text, asked for when a paste is detected. The desktop program hands it in,
+    // so this backend never includes a toolkit header.
+    std::function<std::optional<std::u16string>()> clipboardText;
+};
+
+// The capture platform of a Linux desktop session: AT-SPI for the active application, its
+// focused element and text, and notifications; X11 watchers for paste keys and clicks. Runs on
+// the GLib main context that the desktop program's event loop dispatches.
+std::unique_ptr<CapturePlatform> makeLinuxCapturePlatform(LinuxCapturePlatformOptions options);
+
+}  // namespace brantle
