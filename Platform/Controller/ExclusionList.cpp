@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 namespace brantle {
 
 void sortByName(std::vector<AppIdentity>& apps) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    // The POSIX locale (LANG=C) collates by code point; names then sort by the root order.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_FAILURE(status) || !collator) {
         std::stable_sort(apps.begin(), apps.end(), [](const AppIdentity& a, const AppIdentity& b) { return a.name < b.name; });
         return;
