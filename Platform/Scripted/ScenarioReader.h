@@ -13,7 +13,7 @@ struct ScenarioError {
     std::string message;
 };
 
-// Reads a scenario file (see docs/scenario.md). Anything the format does not define is refused.
+// Reads a scenario file (see docs/scenarios.md). Anything the format does not define is refused.
 Expected<Scenario, ScenarioError> readScenarioFile(const std::string& path);
 // The same for a text already in memory; `fileName` names it in messages.
 Expected<Scenario, ScenarioError> parseScenario(std::string_view text, std::string_view fileName);
