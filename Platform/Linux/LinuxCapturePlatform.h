@@ -13,6 +13,8 @@ struct LinuxCapturePlatformOptions {
     // The clipboard's text, asked for when a paste is detected. The desktop program hands it in,
     // so this backend never includes a toolkit header.
     std::function<std::optional<std::u16string>()> clipboardText;
+    // This program's own desktop-entry id; found from the process like any other when unset.
+    std::optional<std::string> ownDesktopID;
 };
 
 // The capture platform of a Linux desktop session: AT-SPI for the active application, its

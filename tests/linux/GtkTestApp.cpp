@@ -1,0 +1,86 @@
+// A small GTK 3 application for the desktop tests: a single-line field, a multi-line field, a
+// password field and an Edit menu with Paste. It reads commands from standard input so a test
+// can move the keyboard focus without knowing where widgets are on screen:
+//   focus single|multi|password
+// and prints "ready" once its window is shown.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include <gtk/gtk.h>
+
+namespace {
+
+std::map<std::string, GtkWidget*> fields;
+GtkWidget* window = nullptr;
+
+void pasteIntoFocus(GtkMenuItem*, gpointer) {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+    if (focus) g_signal_emit_by_name(focus, "paste-clipboard");
+}
+
+gboolean readCommand(GIOChannel* channel, GIOCondition, gpointer) {
+    gchar* line = nullptr;
+    if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
+        g_free(line);
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    std::string command(line);
+    g_free(line);
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) command.pop_back();
+    if (command.rfind("focus ", 0) == 0) {
+        const auto field = fields.find(command.substr(6));
+        if (field != fields.end()) {
+            gtk_widget_grab_focus(field->second);
+            std::printf("focused %s\n", field->first.c_str());
+            std::fflush(stdout);
+        }
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Brantle GTK test");
+    gtk_window_set_default_size(GTK_WINDOW(window), 600, 400);
+    gtk_window_move(GTK_WINDOW(window), 0, 0);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    gtk_container_add(GTK_CONTAINER(window), box);
+
+    GtkWidget* menuBar = gtk_menu_bar_new();
+    GtkWidget* editItem = gtk_menu_item_new_with_mnemonic("_Edit");
+    GtkWidget* editMenu = gtk_menu_new();
+    GtkWidget* pasteItem = gtk_menu_item_new_with_mnemonic("_Paste");
+    g_signal_connect(pasteItem, "activate", G_CALLBACK(pasteIntoFocus), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(editMenu), pasteItem);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(editItem), editMenu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menuBar), editItem);
+    gtk_box_pack_start(GTK_BOX(box), menuBar, FALSE, FALSE, 0);
+
+    GtkWidget* single = gtk_entry_new();
+    gtk_box_pack_start(GTK_BOX(box), single, FALSE, FALSE, 0);
+    GtkWidget* password = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);
+    gtk_box_pack_start(GTK_BOX(box), password, FALSE, FALSE, 0);
+    GtkWidget* multi = gtk_text_view_new();
+    gtk_box_pack_start(GTK_BOX(box), multi, TRUE, TRUE, 0);
+    fields = {{"single", single}, {"multi", multi}, {"password", password}};
+
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(single);
+
+    GIOChannel* input = g_io_channel_unix_new(0);
+    g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), readCommand, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    gtk_main();
+    g_io_channel_unref(input);
+    return 0;
+}
