@@ -6,20 +6,16 @@ namespace brantle {
 
 namespace {
 
-constexpr std::array<size_t, 4> kHyphenPositions{8, 13, 18, 23};
+// Offsets of the 32 hexadecimal digits in the hyphenated form.
+constexpr std::array<unsigned char, 32> kDigitOffsets{0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                                      12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                                      26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-bool isHyphenPosition(size_t index) {
-    for (size_t position : kHyphenPositions) {
-        if (position == index) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -38,30 +34,26 @@ Uuid Uuid::random() {
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
+    // Daily files hold one identifier per record, so this runs for every record read.
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
+        return std::nullopt;
+    }
     std::array<std::uint8_t, 16> bytes{};
-    size_t nibble = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (isHyphenPosition(i)) {
-            if (text[i] != '-') return std::nullopt;
-            continue;
-        }
-        const int value = hexValue(text[i]);
-        if (value < 0) return std::nullopt;
-        bytes[nibble / 2] = static_cast<std::uint8_t>(bytes[nibble / 2] | (value << (nibble % 2 == 0 ? 4 : 0)));
-        ++nibble;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexValue(text[kDigitOffsets[2 * i]]);
+        const int low = hexValue(text[kDigitOffsets[2 * i + 1]]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
     }
     return Uuid(bytes);
 }
 
 std::string Uuid::string() const {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
+    std::string out(36, '-');
     for (size_t i = 0; i < bytes_.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-        out.push_back(kDigits[bytes_[i] >> 4]);
-        out.push_back(kDigits[bytes_[i] & 0x0F]);
+        out[kDigitOffsets[2 * i]] = kDigits[bytes_[i] >> 4];
+        out[kDigitOffsets[2 * i + 1]] = kDigits[bytes_[i] & 0x0F];
     }
     return out;
 }
