@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+#include "Kelvora/App/RecorderAppDelegate.h"
+#include "Kelvora/App/RecorderMenuItems.h"
+#include "Kelvora/Services/ControllerSignals.h"
+#include "Kelvora/Views/ApplicationIcon.h"
+
+namespace brantle {
+
+class RecorderMenu;
+class RecordsView;
+class RecorderSettingsView;
+class ThemedWindow;
+class TrayPresence;
+
+// The program: the one controller, the records window, the settings window and the tray
+// menu, wired to the delegate's decisions. Everything it uses is handed in.
+class KelvoraApp final : public QObject {
+    Q_OBJECT
+public:
+    struct Environment {
+        MainLoop& loop;
+        DesktopServices& desktop;
+        CapturePlatform& capturePlatform;
+        std::vector<std::string> arguments;
+        std::filesystem::path defaultDirectory;
+    };
+
+    explicit KelvoraApp(Environment environment, QObject* parent = nullptr);
+    ~KelvoraApp() override;
+
+    // Opens (or brings forward) the records window; its first appearance starts the controller.
+    void showRecords();
+    void showSettings();
+    // A quit request (menu, Ctrl+Q, a signal, the session): ends the program once nothing
+    // unsaved remains; otherwise stays and shows the records window.
+    void requestQuit();
+    void perform(MenuCommand command);
+
+    RecorderController& controller() { return *controller_; }
+    RecorderAppDelegate& delegate() { return delegate_; }
+    RecorderMenu& menu() { return *menu_; }
+    ThemedWindow& recordsWindow() { return *recordsWindow_; }
+    RecordsView& recordsView() { return *recordsView_; }
+    ThemedWindow* settingsWindow() { return settingsWindow_.get(); }
+    TrayPresence& tray() { return *tray_; }
+
+Q_SIGNALS:
+    // The program may end now (the last save succeeded).
+    void quitAccepted();
+    // Quitting was refused because text could not be saved.
+    void quitRefused();
+
+private:
+    void addWindowShortcuts(QWidget& window);
+    void showExportPlaceholder();
+
+    Environment environment_;
+    std::unique_ptr<RecorderController> controller_;
+    std::unique_ptr<ControllerSignals> signals_;
+    ApplicationIconProvider icons_;
+    RecorderAppDelegate delegate_;
+    std::unique_ptr<RecorderMenu> menu_;
+    std::unique_ptr<ThemedWindow> recordsWindow_;
+    RecordsView* recordsView_ = nullptr;
+    std::unique_ptr<ThemedWindow> settingsWindow_;
+    TrayPresence* tray_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace brantle

@@ -1,0 +1,38 @@
+#include "Kelvora/App/RecorderMenu.h"
+
+namespace brantle {
+
+RecorderMenu::RecorderMenu(ControllerSignals& signals, std::function<void(MenuCommand)> perform, QWidget* parent)
+    : QMenu(parent), signals_(signals), perform_(std::move(perform)) {
+    connect(&signals_, &ControllerSignals::changed, this, &RecorderMenu::rebuild);
+    rebuild();
+}
+
+void RecorderMenu::rebuild() {
+    clear();
+    for (const MenuItem& item : recorderMenuItems(signals_.controller())) {
+        if (item.isSeparator) {
+            addSeparator();
+            continue;
+        }
+        QAction* action = addAction(item.text);
+        action->setEnabled(item.enabled);
+        action->setData(static_cast<int>(item.command));
+        if (!item.shortcut.isEmpty()) action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));
+        const MenuCommand command = item.command;
+        if (command != MenuCommand::none) {
+            connect(action, &QAction::triggered, this, [this, command] { perform_(command); });
+        }
+    }
+}
+
+QAction* RecorderMenu::actionFor(MenuCommand command) const {
+    for (QAction* action : actions()) {
+        if (!action->isSeparator() && action->data().toInt() == static_cast<int>(command) && command != MenuCommand::none) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace brantle

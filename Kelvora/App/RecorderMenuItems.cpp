@@ -1,0 +1,50 @@
+#include "Kelvora/App/RecorderMenuItems.h"
+
+#include <algorithm>
+
+namespace brantle {
+
+namespace {
+
+MenuItem separator() {
+    MenuItem item;
+    item.isSeparator = true;
+    return item;
+}
+
+MenuItem entry(QString text, MenuCommand command, bool enabled = true, QString shortcut = {}) {
+    return MenuItem{false, std::move(text), enabled, std::move(shortcut), command};
+}
+
+}  // namespace
+
+std::vector<MenuItem> recorderMenuItems(const RecorderController& controller) {
+    std::vector<MenuItem> items;
+    items.push_back(entry(QString::fromStdString(controller.status()), MenuCommand::none, false));
+    items.push_back(separator());
+    items.push_back(entry(QStringLiteral("查看记录"), MenuCommand::openRecords, true, QStringLiteral("Ctrl+O")));
+    items.push_back(entry(controller.isPaused() ? QStringLiteral("继续记录") : QStringLiteral("暂停记录"),
+                          MenuCommand::togglePause,
+                          controller.hasCompletedSetup() && controller.accessibilityGranted()));
+    if (const std::optional<AppIdentity>& app = controller.currentApp()) {
+        const auto& excluded = controller.excludedApps();
+        const bool alreadyExcluded = std::any_of(excluded.begin(), excluded.end(),
+                                                 [&](const AppIdentity& other) { return other.bundleID == app->bundleID; });
+        items.push_back(entry(QStringLiteral("不记录") + QString::fromStdString(app->name), MenuCommand::excludeCurrentApp,
+                              !alreadyExcluded));
+    }
+    items.push_back(separator());
+    if (!controller.isDemo()) items.push_back(entry(QStringLiteral("打开记录文件夹"), MenuCommand::openDataFolder));
+    items.push_back(entry(QStringLiteral("设置…"), MenuCommand::openSettings, true, QStringLiteral("Ctrl+,")));
+    items.push_back(separator());
+    items.push_back(entry(QStringLiteral("退出Brantle"), MenuCommand::quit, true, QStringLiteral("Ctrl+Q")));
+    return items;
+}
+
+const char* trayIconSymbol(bool isRecording) { return isRecording ? "text.quote" : "pause.circle"; }
+
+QString trayIconLabel(const std::string& status) {
+    return QStringLiteral("Brantle：") + QString::fromStdString(status);
+}
+
+}  // namespace brantle

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "Platform/Controller/RecorderController.h"
+
+namespace brantle {
+
+enum class MenuCommand { none, openRecords, togglePause, excludeCurrentApp, openDataFolder, openSettings, quit };
+
+// One entry of the tray menu as the controller's state makes it.
+struct MenuItem {
+    bool isSeparator = false;
+    QString text;
+    bool enabled = true;
+    QString shortcut;  // portable key text ("Ctrl+O"), empty for none
+    MenuCommand command = MenuCommand::none;
+
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+// The tray menu, top to bottom, for the controller's current state.
+std::vector<MenuItem> recorderMenuItems(const RecorderController& controller);
+
+// The tray icon's symbol and its accessible label.
+const char* trayIconSymbol(bool isRecording);
+QString trayIconLabel(const std::string& status);
+
+}  // namespace brantle

@@ -1,0 +1,148 @@
+#include "Kelvora/Views/DayList.h"
+
+#include <QLocale>
+#include <QPainter>
+
+#include "Kelvora/Views/Symbols.h"
+#include "Kelvora/Views/Theme.h"
+
+namespace brantle {
+
+namespace {
+
+constexpr int kRowHeight = 36;
+
+class DayRowDelegate final : public QStyledItemDelegate {
+public:
+    DayRowDelegate(DayListModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), kRowHeight};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        paintNavigationRow(*painter, option.rect, option.font, nullptr, model_.title(index.row()),
+                           model_.day(index.row()).count, model_.isSelected(index.row()));
+    }
+
+private:
+    DayListModel& model_;
+};
+
+}  // namespace
+
+void paintNavigationRow(QPainter& painter, const QRect& rect, const QFont& base, const char* symbol,
+                        const QString& title, std::optional<size_t> count, bool selected) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect row = rect.adjusted(8, 1, -8, -1);
+    if (selected) {
+        QColor background(Qt::white);
+        background.setAlphaF(0.17f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(background);
+        painter.drawRoundedRect(row, 8, 8);
+    }
+    int left = row.left() + 10;
+    if (symbol) {
+        painter.drawPixmap(QRect(left, row.center().y() - 8, 16, 16),
+                           tintedSymbolPixmap(symbol, Qt::white, 16, painter.device()->devicePixelRatioF()));
+        left += 26;
+    }
+    QFont titleFont = base;
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+    painter.setFont(titleFont);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(left, row.top(), row.right() - left - 50, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     title);
+    if (count) {
+        QFont countFont = base;
+        countFont.setPixelSize(12);
+        countFont.setStyleHint(QFont::Monospace);
+        painter.setFont(countFont);
+        painter.setPen(selected ? QColor(Qt::white) : sidebarText());
+        painter.drawText(QRect(row.right() - 60, row.top(), 50, row.height()), Qt::AlignVCenter | Qt::AlignRight,
+                         QLocale(QLocale::Chinese, QLocale::China).toString(static_cast<qulonglong>(*count)));
+    }
+    painter.restore();
+}
+
+NavigationRow::NavigationRow(const char* symbol, const QString& title, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(kRowHeight);
+}
+
+void NavigationRow::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    setAccessibleDescription(selected ? QStringLiteral("已选中") : QString());
+    update();
+}
+
+void NavigationRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintNavigationRow(painter, rect(), font(), symbol_, text(), std::nullopt, selected_);
+}
+
+void DayListModel::setDays(std::vector<DayEntry> days, std::function<QString(const std::string&)> title,
+                           std::optional<std::string> selected) {
+    beginResetModel();
+    days_ = std::move(days);
+    title_ = std::move(title);
+    selected_ = std::move(selected);
+    endResetModel();
+}
+
+int DayListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(days_.size());
+}
+
+QVariant DayListModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return title(index.row()) + u' ' + QString::number(day(index.row()).count);
+    }
+    return {};
+}
+
+std::optional<int> DayListModel::rowOf(const std::string& key) const {
+    for (size_t row = 0; row < days_.size(); ++row) {
+        if (days_[row].key == key) return static_cast<int>(row);
+    }
+    return std::nullopt;
+}
+
+DayList::DayList(QWidget* parent) : QListView(parent) {
+    setModel(&model_);
+    setItemDelegate(new DayRowDelegate(model_, this));
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAccessibleName(QStringLiteral("按日期"));
+    viewport()->setAutoFillBackground(false);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        Q_EMIT dayChosen(model_.day(index.row()).key);
+    });
+}
+
+void DayList::show(std::vector<DayEntry> days, std::function<QString(const std::string&)> title,
+                   std::optional<std::string> selected) {
+    const bool selectionMoved = selected && selected != shownSelection_;
+    shownSelection_ = selected;
+    if (model_.sameDays(days, selected)) {
+        // Titles are made while drawing: a redraw is enough for a new "今天".
+        model_.setTitle(std::move(title));
+        viewport()->update();
+    } else {
+        model_.setDays(std::move(days), std::move(title), selected);
+    }
+    if (selectionMoved) {
+        if (const auto row = model_.rowOf(*selected)) scrollTo(model_.index(*row));
+    }
+}
+
+}  // namespace brantle

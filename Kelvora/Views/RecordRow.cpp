@@ -1,0 +1,223 @@
+#include "Kelvora/Views/RecordRow.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextOption>
+
+#include "Kelvora/Views/ApplicationIcon.h"
+#include "Kelvora/Views/JournalDate.h"
+#include "Kelvora/Views/Symbols.h"
+
+namespace brantle {
+
+namespace {
+
+constexpr int kMaxWidth = 1040;
+constexpr int kSideMargin = 28;
+constexpr int kTimeWidth = 46;
+constexpr int kMarkerWidth = 24;
+constexpr int kHeaderRowHeight = 40;
+constexpr int kButtonSize = 24;
+constexpr int kLineSpacing = 6;
+constexpr size_t kLayoutCacheLimit = 400;
+
+QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospaced(const QFont& base, int pixels) {
+    QFont font = sized(base, pixels, QFont::Medium);
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    return font;
+}
+
+QString originLabel(TextOrigin origin) {
+    switch (origin) {
+        case TextOrigin::paste: return QStringLiteral("粘贴");
+        case TextOrigin::unconfirmed: return QStringLiteral("来源未确认");
+        case TextOrigin::input: break;
+    }
+    return {};
+}
+
+// Lays out a run's text to `width`, wrapping anywhere a line must break; returns its height.
+qreal layoutText(QTextLayout& layout, qreal width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (!first) y += kLineSpacing;
+        first = false;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+}  // namespace
+
+RecordRow::RecordRow(ApplicationIconProvider& icons, Context context, QObject* parent)
+    : QStyledItemDelegate(parent), icons_(icons), context_(std::move(context)) {}
+
+QRect RecordRow::centred(const QRect& rect) {
+    const int width = std::min(kMaxWidth, rect.width());
+    return QRect(rect.left() + (rect.width() - width) / 2, rect.top(), width, rect.height());
+}
+
+std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(const InputRecord& record, const QRect& rect,
+                                                      const QFont& base) const {
+    const QRect area = centred(rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
+    const auto key = std::make_pair(&record, area.width());
+    if (const auto found = layouts_.find(key); found != layouts_.end()) {
+        return found->second;
+    }
+    if (layouts_.size() > kLayoutCacheLimit) layouts_.clear();
+
+    auto layout = std::make_shared<RecordRowLayout>();
+    const int top = 14;
+    layout->time = QRect(0, top + 4, kTimeWidth, 20);
+    layout->markerX = kTimeWidth + kMarkerWidth / 2;
+    const int bodyLeft = kTimeWidth + kMarkerWidth;
+    const int bodyWidth = std::max(80, area.width() - bodyLeft);
+    layout->icon = QRect(bodyLeft, top + 2, 23, 23);
+    layout->menuButton = QRect(bodyLeft + bodyWidth - kButtonSize, top + 1, kButtonSize, kButtonSize);
+    layout->copyButton = layout->menuButton.translated(-kButtonSize - 6, 0);
+    layout->name = QRect(bodyLeft + 31, top, layout->copyButton.left() - bodyLeft - 40, 27);
+
+    int y = top + 27 + 8;
+    const QFontMetrics labelMetrics(sized(base, 12, QFont::Medium));
+    for (const TextRun& run : record.runs) {
+        RecordRowLayout::Block block;
+        block.label = originLabel(run.origin);
+        if (!block.label.isEmpty()) {
+            block.labelOrigin = QPointF(bodyLeft, y + labelMetrics.ascent());
+            y += labelMetrics.height() + 4;
+        }
+        QString text = QString::fromStdString(run.text);
+        text.replace(u'\n', QChar::LineSeparator);
+        block.text = std::make_unique<QTextLayout>(text, sized(base, 15));
+        const qreal height = layoutText(*block.text, bodyWidth);
+        block.textOrigin = QPointF(bodyLeft, y);
+        y += static_cast<int>(height + 0.999) + 10;
+        layout->blocks.push_back(std::move(block));
+    }
+    layout->body = QRect(bodyLeft, top, bodyWidth, y - top);
+    layout->height = y + 10;
+    layouts_.emplace(key, layout);
+    return layout;
+}
+
+QSize RecordRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (context_.headerAt(index.row())) return QSize(option.rect.width(), kHeaderRowHeight);
+    const InputRecord* record = context_.recordAt(index.row());
+    if (!record) return QSize(0, 0);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    return QSize(width, layoutFor(*record, QRect(0, 0, width, 0), option.font)->height);
+}
+
+void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor text = option.palette.color(QPalette::Text);
+    QColor secondary = text;
+    secondary.setAlphaF(0.55f);
+    const QRect area = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+
+    if (const auto day = context_.headerAt(index.row())) {
+        const QRect iconRect(area.left(), area.top() + 14, 16, 16);
+        painter->drawPixmap(iconRect, tintedSymbolPixmap("calendar", colors_.journalTint, 16, ratio));
+        painter->setFont(sized(option.font, 14, QFont::DemiBold));
+        painter->setPen(colors_.journalTint);
+        painter->drawText(QRect(area.left() + 24, area.top() + 10, area.width() - 24, 24),
+                          Qt::AlignVCenter | Qt::AlignLeft, context_.headerTitle(*day));
+        painter->restore();
+        return;
+    }
+    const InputRecord* record = context_.recordAt(index.row());
+    if (!record) {
+        painter->restore();
+        return;
+    }
+    const auto layout = layoutFor(*record, option.rect, option.font);
+    painter->translate(area.topLeft());
+
+    painter->setFont(monospaced(option.font, 13));
+    painter->setPen(secondary);
+    painter->drawText(layout->time, Qt::AlignLeft | Qt::AlignTop,
+                      QString::fromStdString(JournalDate::timeLabel(*record, context_.currentTimeZoneID())));
+
+    QColor line = colors_.journalTint;
+    line.setAlphaF(0.22f);
+    painter->fillRect(QRectF(layout->markerX - 0.5, 0, 1, layout->height), line);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colors_.journalTint);
+    painter->drawEllipse(QPointF(layout->markerX, layout->time.center().y()), 3.5, 3.5);
+
+    painter->drawPixmap(layout->icon, icons_.pixmapFor(record->app, 23, secondary, ratio));
+    painter->setPen(text);
+    painter->setFont(sized(option.font, 14, QFont::DemiBold));
+    painter->drawText(layout->name, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(painter->font()).elidedText(QString::fromStdString(record->app.name), Qt::ElideRight,
+                                                               layout->name.width()));
+    const bool copied = context_.isCopied(record->id);
+    painter->drawPixmap(layout->copyButton.adjusted(4, 4, -4, -4),
+                        tintedSymbolPixmap(copied ? "checkmark" : "doc.on.doc",
+                                           copied ? colors_.journalTint : secondary, 16, ratio));
+    painter->drawPixmap(layout->menuButton.adjusted(4, 4, -4, -4), tintedSymbolPixmap("ellipsis", secondary, 16, ratio));
+
+    for (const RecordRowLayout::Block& block : layout->blocks) {
+        if (!block.label.isEmpty()) {
+            painter->setFont(sized(option.font, 12, QFont::Medium));
+            painter->setPen(colors_.journalAccent);
+            painter->drawText(block.labelOrigin, block.label);
+        }
+        painter->setPen(text);
+        block.text->draw(painter, block.textOrigin);
+    }
+    QColor hairline = text;
+    hairline.setAlphaF(0.1f);
+    painter->fillRect(QRectF(layout->body.left(), layout->height - 1, layout->body.width(), 1), hairline);
+    painter->restore();
+}
+
+bool RecordRow::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease) {
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    if (const auto day = context_.headerAt(index.row())) {
+        Q_EMIT headerClicked(*day);
+        return true;
+    }
+    const InputRecord* record = context_.recordAt(index.row());
+    if (!record) return false;
+    const QRect area = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
+    const auto layout = layoutFor(*record, option.rect, option.font);
+    const QPoint inRow = mouse->position().toPoint() - area.topLeft();
+    if (layout->copyButton.contains(inRow)) {
+        Q_EMIT copyClicked(index.row());
+        return true;
+    }
+    if (layout->menuButton.contains(inRow)) {
+        Q_EMIT menuClicked(index.row(), mouse->globalPosition().toPoint());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace brantle

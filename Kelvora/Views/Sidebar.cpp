@@ -1,0 +1,220 @@
+#include "Kelvora/Views/Sidebar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Kelvora/Views/Symbols.h"
+#include "Kelvora/Views/Theme.h"
+
+namespace brantle {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("sidebarDivider"));
+    line->setFixedHeight(1);
+    return line;
+}
+
+}  // namespace
+
+SearchField::SearchField(QWidget* parent) : QLineEdit(parent) {
+    setFrame(false);
+    setPlaceholderText(QStringLiteral("搜索全部记录"));
+    setAccessibleName(QStringLiteral("搜索全部记录"));
+}
+
+void SearchField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT escaped();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void SearchField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    Q_EMIT focusChanged(true);
+}
+
+void SearchField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    Q_EMIT focusChanged(false);
+}
+
+Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sidebar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedWidth(222);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(applicationOwnIcon().pixmap(QSize(45, 45), devicePixelRatioF()));
+    icon->setFixedSize(45, 45);
+    auto* title = new QLabel(QStringLiteral("Brantle"), this);
+    title->setObjectName(QStringLiteral("sidebarTitle"));
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 0, 14, 0);
+    header->setSpacing(10);
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+
+    searchBox_ = new QWidget(this);
+    searchBox_->setObjectName(QStringLiteral("searchBox"));
+    searchBox_->setAttribute(Qt::WA_StyledBackground);
+    auto* glass = new QLabel(searchBox_);
+    glass->setPixmap(tintedSymbolPixmap("magnifyingglass", sidebarText(), 14, devicePixelRatioF()));
+    search_ = new SearchField(searchBox_);
+    clearSearch_ = new QToolButton(searchBox_);
+    clearSearch_->setIcon(tintedSymbol("xmark.circle.fill", sidebarText()));
+    clearSearch_->setAutoRaise(true);
+    clearSearch_->setAccessibleName(QStringLiteral("清空搜索"));
+    focusSearch_ = new QPushButton(QStringLiteral("Ctrl+F"), searchBox_);
+    focusSearch_->setObjectName(QStringLiteral("shortcutHint"));
+    focusSearch_->setAccessibleName(QStringLiteral("搜索记录"));
+    focusSearch_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    focusSearch_->setFocusPolicy(Qt::NoFocus);
+    auto* searchRow = new QHBoxLayout(searchBox_);
+    searchRow->setContentsMargins(9, 5, 6, 5);
+    searchRow->setSpacing(6);
+    searchRow->addWidget(glass);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(clearSearch_);
+    searchRow->addWidget(focusSearch_);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { Q_EMIT queryEdited(text.toStdString()); });
+    connect(search_, &SearchField::focusChanged, this, [this](bool focused) {
+        searchBox_->setProperty("focused", focused);
+        searchBox_->setStyleSheet(searchBox_->styleSheet());
+        Q_EMIT searchFocusChanged(focused);
+    });
+    connect(search_, &SearchField::escaped, this, &Sidebar::searchEscaped);
+    connect(clearSearch_, &QToolButton::clicked, this, [this] { search_->clear(); });
+    connect(focusSearch_, &QPushButton::clicked, this, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
+
+    allRecords_ = new NavigationRow("tray.full", QStringLiteral("全部记录"), this);
+    statistics_ = new NavigationRow("chart.bar", QStringLiteral("输入统计"), this);
+    connect(allRecords_, &NavigationRow::clicked, this, &Sidebar::allRecordsChosen);
+    connect(statistics_, &NavigationRow::clicked, this, &Sidebar::statisticsChosen);
+
+    auto* byDate = new QLabel(QStringLiteral("按日期"), this);
+    byDate->setObjectName(QStringLiteral("sidebarHeading"));
+    days_ = new DayList(this);
+    connect(days_, &DayList::dayChosen, this, &Sidebar::dayChosen);
+
+    dot_ = new QLabel(this);
+    dot_->setFixedSize(7, 7);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("sidebarStatus"));
+    status_->setWordWrap(true);
+    status_->setMaximumHeight(status_->fontMetrics().lineSpacing() * 2 + 2);
+    statusButton_ = new QPushButton(this);
+    statusButton_->setObjectName(QStringLiteral("sidebarButton"));
+    connect(statusButton_, &QPushButton::clicked, this, [this] {
+        if (accessibilityGranted_) {
+            Q_EMIT pauseToggled();
+        } else {
+            Q_EMIT accessibilityRequested();
+        }
+    });
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(16, 0, 12, 0);
+    statusRow->setSpacing(8);
+    statusRow->addWidget(dot_);
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(statusButton_);
+
+    folder_ = new QPushButton(tintedSymbol("folder", Qt::white), QStringLiteral("本机文件夹"), this);
+    folder_->setObjectName(QStringLiteral("sidebarFlat"));
+    folder_->setToolTip(QStringLiteral("打开记录文件夹"));
+    connect(folder_, &QPushButton::clicked, this, &Sidebar::openFolderRequested);
+    demo_ = new QPushButton(tintedSymbol("lock", sidebarText()), QStringLiteral("未记录真实输入"), this);
+    demo_->setObjectName(QStringLiteral("demoLabel"));
+    demo_->setFocusPolicy(Qt::NoFocus);
+    settings_ = new QToolButton(this);
+    settings_->setIcon(tintedSymbol("gearshape", Qt::white));
+    settings_->setAutoRaise(true);
+    settings_->setToolTip(QStringLiteral("设置"));
+    settings_->setAccessibleName(QStringLiteral("设置"));
+    connect(settings_, &QToolButton::clicked, this, &Sidebar::settingsRequested);
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(12, 0, 10, 0);
+    footer->addWidget(folder_);
+    footer->addWidget(demo_);
+    footer->addStretch();
+    footer->addWidget(settings_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 18, 0, 12);
+    column->setSpacing(10);
+    column->addLayout(header);
+    auto* searchMargin = new QHBoxLayout;
+    searchMargin->setContentsMargins(12, 4, 12, 2);
+    searchMargin->addWidget(searchBox_);
+    column->addLayout(searchMargin);
+    column->addWidget(allRecords_);
+    column->addWidget(statistics_);
+    column->addWidget(divider(this));
+    auto* headingMargin = new QHBoxLayout;
+    headingMargin->setContentsMargins(18, 0, 12, 0);
+    headingMargin->addWidget(byDate);
+    column->addLayout(headingMargin);
+    column->addWidget(days_, 1);
+    column->addWidget(divider(this));
+    column->addLayout(statusRow);
+    column->addLayout(footer);
+
+    setColors(themeColors(Appearance::light));
+    QPalette searchPalette = search_->palette();
+    searchPalette.setColor(QPalette::PlaceholderText, sidebarText());
+    search_->setPalette(searchPalette);
+}
+
+void Sidebar::setColors(const ThemeColors& colors) {
+    setStyleSheet(QStringLiteral(
+                      "#sidebar { background: %1; color: white; }"
+                      "#sidebar QLabel { color: white; background: transparent; }"
+                      "#sidebarTitle { font-size: 19px; font-weight: 600; }"
+                      "#sidebarHeading { color: %2; font-size: 12px; font-weight: 500; }"
+                      "#sidebarStatus { font-size: 12px; }"
+                      "#sidebarDivider { background: rgba(255, 255, 255, 31); }"
+                      "#searchBox { background: rgba(255, 255, 255, 26); border-radius: 8px;"
+                      "  border: 1px solid rgba(255, 255, 255, 23); }"
+                      "#searchBox[focused=\"true\"] { border: 1px solid rgba(255, 255, 255, 140); }"
+                      "#searchBox QLineEdit { background: transparent; color: white; font-size: 13px; }"
+                      "#shortcutHint { color: %2; font-size: 11px; background: rgba(255, 255, 255, 20);"
+                      "  border: none; border-radius: 4px; padding: 1px 5px; }"
+                      "#sidebarButton { color: white; background: rgba(255, 255, 255, 30);"
+                      "  border: 1px solid rgba(255, 255, 255, 60); border-radius: 6px; padding: 3px 10px; }"
+                      "#sidebarFlat { color: white; background: transparent; border: none; padding: 4px; }"
+                      "#demoLabel { color: %2; background: transparent; border: none; padding: 4px; font-size: 12px; }"
+                      "QToolButton { border: none; }")
+                      .arg(cssColor(colors.sidebarColor), cssColor(sidebarText())));
+}
+
+void Sidebar::show(const SidebarContent& content) {
+    const QString query = QString::fromStdString(content.query);
+    if (search_->text() != query) search_->setText(query);
+    clearSearch_->setVisible(!query.isEmpty());
+    focusSearch_->setVisible(query.isEmpty());
+
+    allRecords_->setSelected(content.allSelected);
+    statistics_->setSelected(content.statisticsSelected);
+    days_->show(content.days, content.dayTitle, content.selectedDay);
+
+    const QColor dot = content.isRecording ? QColor(0x5c, 0xd6, 0xb0) : QColor(0xf0, 0x9a, 0x3e);
+    dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(dot.name()));
+    status_->setText(content.status);
+    accessibilityGranted_ = content.accessibilityGranted;
+    statusButton_->setVisible(!content.isDemo);
+    statusButton_->setText(content.accessibilityGranted ? (content.isPaused ? QStringLiteral("继续") : QStringLiteral("暂停"))
+                                                        : QStringLiteral("授权"));
+    folder_->setVisible(!content.isDemo);
+    demo_->setVisible(content.isDemo);
+}
+
+
+}  // namespace brantle

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/RecordList.h"
+#include "Kelvora/Views/RecordsBrowser.h"
+
+namespace brantle {
+
+// The timeline's rows: day headers (when all days or a search are shown) and records. Rows are
+// only positions into the record list; views ask for what they draw, so only rows on screen
+// cost anything.
+class TimelineModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The record of a record row; nothing for a header row.
+    const InputRecord* recordAt(int row) const;
+    // The day key of a header row; nothing for a record row.
+    std::optional<std::string> headerAt(int row) const;
+
+private:
+    struct Row {
+        size_t position;  // in the record list, or in headers_ for a header row
+        bool isHeader;
+    };
+    RecordList records_;
+    std::vector<std::string> headers_;
+    std::vector<Row> rows_;
+};
+
+}  // namespace brantle
