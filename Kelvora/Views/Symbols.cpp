@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+// The symbols live in a static library: their resources must be registered by hand.
+static void registerBundledSymbols() { Q_INIT_RESOURCE(icons); }
+
 namespace brantle {
 
 namespace {
@@ -35,6 +38,8 @@ constexpr SymbolName kThemeNames[] = {
 };
 
 QString resourcePath(const char* symbol) {
+    static const bool registered = (registerBundledSymbols(), true);
+    (void)registered;
     return QStringLiteral(":/symbols/") + QString::fromLatin1(symbol) + QStringLiteral(".svg");
 }
 
@@ -75,6 +80,7 @@ QIcon tintedSymbol(const char* symbol, const QColor& color) {
 }
 
 QIcon applicationOwnIcon() {
+    (void)resourcePath("app");
     return QIcon::fromTheme(QStringLiteral("org.brantle.Brantle"), QIcon(QStringLiteral(":/symbols/org.brantle.Brantle.svg")));
 }
 

@@ -1,0 +1,147 @@
+#include <QAction>
+#include <QTest>
+
+#include "DesktopTestSupport.h"
+#include "Kelvora/App/RecorderMenu.h"
+#include "Kelvora/Views/RecordsWindow.h"
+
+namespace brantle {
+namespace {
+
+using testing::DesktopTest;
+
+// The menu as text lines: "-" for a separator, "[x]" marking disabled items, and the shortcut.
+std::vector<std::string> lines(const std::vector<MenuItem>& items) {
+    std::vector<std::string> out;
+    for (const MenuItem& item : items) {
+        if (item.isSeparator) {
+            out.push_back("-");
+            continue;
+        }
+        std::string line = item.text.toStdString();
+        if (!item.enabled) line += " [x]";
+        if (!item.shortcut.isEmpty()) line += " " + item.shortcut.toStdString();
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(DesktopTest, MenuBeforeSetupHasADisabledPauseItem) {
+    desktop.bools.clear();
+    launch();
+    const std::vector<std::string> expected{"已暂停 [x]",     "-", "查看记录 Ctrl+O", "继续记录 [x]", "-",
+                                            "打开记录文件夹", "设置… Ctrl+,", "-", "退出Brantle Ctrl+Q"};
+    EXPECT_EQ(lines(recorderMenuItems(app->controller())), expected);
+}
+
+TEST_F(DesktopTest, MenuFollowsRecordingPauseAndTheCurrentApplication) {
+    launch();
+    RecorderController& controller = app->controller();
+    ASSERT_TRUE(controller.isRecording());
+    writeRecord("note", u"hello");
+    platform.focus("note");
+    settle();
+    std::vector<std::string> items = lines(recorderMenuItems(controller));
+    ASSERT_GE(items.size(), 5u);
+    EXPECT_EQ(items[3], "暂停记录");
+    EXPECT_EQ(items[4], "不记录Text Editor");
+    EXPECT_EQ(trayIconSymbol(controller.isRecording()), std::string("text.quote"));
+
+    // The QMenu shows the same, and its pause action pauses.
+    RecorderMenu& menu = app->menu();
+    QAction* pause = menu.actionFor(MenuCommand::togglePause);
+    ASSERT_NE(pause, nullptr);
+    pause->trigger();
+    settle();
+    EXPECT_TRUE(controller.isPaused());
+    EXPECT_EQ(menu.actionFor(MenuCommand::togglePause)->text(), QStringLiteral("继续记录"));
+    EXPECT_EQ(trayIconSymbol(controller.isRecording()), std::string("pause.circle"));
+    EXPECT_EQ(trayIconLabel(controller.status()), QStringLiteral("Brantle：已暂停"));
+
+    // Excluding the current application keeps the item, disabled.
+    menu.actionFor(MenuCommand::excludeCurrentApp)->trigger();
+    settle();
+    QAction* exclude = menu.actionFor(MenuCommand::excludeCurrentApp);
+    ASSERT_NE(exclude, nullptr);
+    EXPECT_FALSE(exclude->isEnabled());
+}
+
+TEST_F(DesktopTest, MenuWithoutAccessibilityAndInDemoMode) {
+    platform.setAccessibilityTrusted(false);
+    launch();
+    EXPECT_FALSE(app->menu().actionFor(MenuCommand::togglePause)->isEnabled());
+    EXPECT_NE(app->menu().actionFor(MenuCommand::openDataFolder), nullptr);
+    EXPECT_EQ(app->menu().actionFor(MenuCommand::excludeCurrentApp), nullptr) << "no application reported yet";
+
+    app.reset();
+    launch({"--demo"});
+    EXPECT_EQ(app->menu().actionFor(MenuCommand::openDataFolder), nullptr);
+    EXPECT_EQ(app->menu().actions().first()->text(), QStringLiteral("演示数据"));
+}
+
+TEST_F(DesktopTest, MenuCommandsOpenWindowsAndTheFolder) {
+    launch();
+    app->recordsWindow().close();
+    app->menu().actionFor(MenuCommand::openRecords)->trigger();
+    EXPECT_TRUE(app->recordsWindow().isVisible());
+    app->menu().actionFor(MenuCommand::openSettings)->trigger();
+    ASSERT_NE(app->settingsWindow(), nullptr);
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    app->menu().actionFor(MenuCommand::openDataFolder)->trigger();
+    ASSERT_EQ(desktop.openedFolders.size(), 1u);
+    EXPECT_EQ(desktop.openedFolders[0], dataDirectory / "Daily");
+}
+
+TEST_F(DesktopTest, QuitBeforeTheWindowAppearedEndsAtOnce) {
+    RecorderAppDelegate delegate;
+    std::optional<bool> answer;
+    delegate.requestTermination([&](bool canQuit) { answer = canQuit; });
+    EXPECT_EQ(answer, true);
+    EXPECT_FALSE(delegate.handleReopen()) << "the system does its default";
+}
+
+TEST_F(DesktopTest, QuitSavesTheOpenRecordAndIsAccepted) {
+    launch();
+    platform.setFrontmost(testing::kEditor);
+    platform.focus("note");
+    settle();
+    platform.setText("note", u"last words");
+    int accepted = 0;
+    QObject::connect(app.get(), &KelvoraApp::quitAccepted, [&] { ++accepted; });
+    app->menu().actionFor(MenuCommand::quit)->trigger();
+    for (int i = 0; i < 5 && accepted == 0; ++i) settle();
+    EXPECT_EQ(accepted, 1);
+    ASSERT_TRUE(std::filesystem::exists(dataDirectory / "Daily" / "2024-05-01.md"));
+    EXPECT_NE(testing::readFile(dataDirectory / "Daily" / "2024-05-01.md").find("last words"), std::string::npos);
+}
+
+TEST_F(DesktopTest, QuitIsRefusedWhileTextCannotBeSavedAndTheRecordsWindowComesBack) {
+    launch();
+    testing::writeFile(dataDirectory / "Daily" / "2024-05-01.md", "# damaged\n\nnot a record\n");
+    platform.setFrontmost(testing::kEditor);
+    platform.focus("note");
+    settle();
+    platform.setText("note", u"unsaved");
+    loop.advanceBy(1.0);
+    settle();
+    app->recordsWindow().close();
+    int refused = 0;
+    int accepted = 0;
+    QObject::connect(app.get(), &KelvoraApp::quitRefused, [&] { ++refused; });
+    QObject::connect(app.get(), &KelvoraApp::quitAccepted, [&] { ++accepted; });
+    app->menu().actionFor(MenuCommand::quit)->trigger();
+    for (int i = 0; i < 5 && refused == 0; ++i) settle();
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_TRUE(app->recordsWindow().isVisible()) << "the window comes forward with the error";
+    EXPECT_TRUE(app->controller().lastError().has_value());
+
+    // Ctrl+Q in the window asks again, with the same answer.
+    QTest::keyClick(&app->recordsWindow(), Qt::Key_Q, Qt::ControlModifier);
+    for (int i = 0; i < 5 && refused == 1; ++i) settle();
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(accepted, 0);
+}
+
+}  // namespace
+}  // namespace brantle

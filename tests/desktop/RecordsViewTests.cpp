@@ -1,0 +1,310 @@
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "DesktopTestSupport.h"
+#include "Kelvora/Views/Banners.h"
+#include "Kelvora/Views/EmptyState.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/Sidebar.h"
+#include "Kelvora/Views/TimelineHeader.h"
+#include "Kelvora/Views/TimelineView.h"
+
+namespace brantle {
+namespace {
+
+using testing::DesktopTest;
+
+class RecordsViewTest : public DesktopTest {
+protected:
+    // Two records in Text Editor and one in Evolution, all today (2024-05-01).
+    void launchWithRecords() {
+        launch();
+        writeRecord("note", u"早上好 morning");
+        writeRecord("mail", u"Dear team, the café is open");
+        writeRecord("note", u"第二条笔记");
+        ASSERT_EQ(app->controller().records().size(), 3u);
+    }
+    static void answer(QMessageBox* dialog, const QString& button) {
+        ASSERT_NE(dialog, nullptr);
+        for (QAbstractButton* candidate : dialog->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << button.toStdString();
+    }
+    QString title() { return view().header()->title()->text(); }
+    QString counts() { return view().header()->countLine()->text(); }
+    void search(const QString& text) { typeInto(view().sidebar()->searchField(), text); }
+    QMenu* filterMenu() { return view().header()->filterMenu(); }
+    void chooseFilter(const QString& name) {
+        for (QAction* action : filterMenu()->actions()) {
+            if (action->text() == name) {
+                action->trigger();
+                return;
+            }
+        }
+        FAIL() << "no filter entry " << name.toStdString();
+    }
+};
+
+TEST_F(RecordsViewTest, NoRecordsAtAll) {
+    launch();
+    EXPECT_EQ(view().sidebar()->dayList()->days().rowCount(), 1);
+    EXPECT_EQ(view().sidebar()->dayList()->days().title(0), QStringLiteral("今天"));
+    EXPECT_EQ(view().sidebar()->dayList()->days().day(0).count, 0u);
+    EXPECT_EQ(title(), QStringLiteral("5月1日"));
+    EXPECT_EQ(view().header()->weekday()->text(), QStringLiteral("星期三"));
+    EXPECT_EQ(counts(), QStringLiteral("0 条记录  ·  0 字  ·  0 个应用"));
+    EXPECT_FALSE(view().header()->exportButton()->isEnabled());
+    EXPECT_FALSE(view().header()->moreButton()->isEnabled());
+    EXPECT_TRUE(view().emptyState()->isVisibleTo(&view()));
+    EXPECT_EQ(view().emptyState()->title()->text(), QStringLiteral("还没有记录"));
+}
+
+TEST_F(RecordsViewTest, EmptyStateFollowsPermissionPauseAndDemo) {
+    struct Case {
+        EmptyStateFacts facts;
+        EmptyStateKind expected;
+    };
+    const Case cases[] = {
+        {{true, false, true, false}, EmptyStateKind::noMatch},
+        {{false, true, true, false}, EmptyStateKind::paused},
+        {{false, true, false, false}, EmptyStateKind::noRecords},
+        {{false, false, false, false}, EmptyStateKind::noAccessibility},
+        {{false, false, true, true}, EmptyStateKind::noRecords},  // demo never asks for access
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(emptyStateKind(c.facts), c.expected)
+            << c.facts.filtered << c.facts.accessibilityGranted << c.facts.isPaused << c.facts.isDemo;
+    }
+    EXPECT_EQ(emptyStateTexts(EmptyStateKind::paused).explanation,
+              QStringLiteral("继续后，其他应用里的新输入会保存在这台电脑上。"));
+
+    // In the window: pausing shows the paused state, whose button resumes.
+    launch();
+    app->controller().togglePause();
+    settle();
+    EXPECT_EQ(view().emptyState()->title()->text(), QStringLiteral("记录已暂停"));
+    view().emptyState()->button()->click();
+    settle();
+    EXPECT_FALSE(app->controller().isPaused());
+}
+
+TEST_F(RecordsViewTest, TodayShowsItsRecordsNewestFirstWithCounts) {
+    launchWithRecords();
+    EXPECT_EQ(counts(), QStringLiteral("3 条记录  ·  43 字  ·  2 个应用"));
+    TimelineModel& rows = view().timeline()->timelineModel();
+    ASSERT_EQ(rows.rowCount(), 3) << "a single day has no day headers";
+    EXPECT_EQ(rows.recordAt(0)->text(), "第二条笔记");
+    EXPECT_EQ(rows.recordAt(2)->text(), "早上好 morning");
+    EXPECT_EQ(view().sidebar()->dayList()->days().day(0).count, 3u);
+}
+
+TEST_F(RecordsViewTest, SearchingClearsDayAndFilterAndFindsChineseAndAccents) {
+    launchWithRecords();
+    chooseFilter(QStringLiteral("Evolution"));
+    EXPECT_EQ(view().header()->filterButton()->text(), QStringLiteral("Evolution"));
+    search(QStringLiteral("笔"));
+    EXPECT_FALSE(view().state().day.has_value());
+    EXPECT_EQ(view().state().appID, "");
+    EXPECT_EQ(title(), QStringLiteral("搜索结果"));
+    TimelineModel& rows = view().timeline()->timelineModel();
+    ASSERT_EQ(rows.rowCount(), 2) << "a day header and the match";
+    EXPECT_EQ(rows.headerAt(0), "2024-05-01");
+    EXPECT_EQ(rows.recordAt(1)->text(), "第二条笔记");
+
+    // Accents and case do not matter; the filter can be chosen again and stays while typing.
+    view().sidebar()->searchField()->clear();
+    search(QStringLiteral("CAFE"));
+    EXPECT_EQ(view().content().recordCount, 1u);
+    search(QStringLiteral(" "));
+    EXPECT_EQ(view().content().recordCount, 1u) << "a trailing space is trimmed";
+    chooseFilter(QStringLiteral("Text Editor"));
+    EXPECT_EQ(view().content().recordCount, 0u);
+    EXPECT_EQ(view().emptyState()->title()->text(), QStringLiteral("没有匹配的记录"));
+    search(QStringLiteral("x"));
+    EXPECT_EQ(view().state().appID, "org.gnome.TextEditor") << "later edits keep the filter";
+
+    // "清除筛选" clears query and filter.
+    view().emptyState()->button()->click();
+    EXPECT_EQ(view().state().query, "");
+    EXPECT_EQ(view().state().appID, "");
+    EXPECT_EQ(view().content().recordCount, 3u);
+}
+
+TEST_F(RecordsViewTest, SpacesOnlyQueryCountsAsNoQueryButShowsTheClearButton) {
+    launchWithRecords();
+    search(QStringLiteral("   "));
+    EXPECT_EQ(title(), QStringLiteral("全部记录"));
+    EXPECT_EQ(view().content().recordCount, 3u);
+    EXPECT_TRUE(view().sidebar()->clearSearchButton()->isVisibleTo(view().sidebar()));
+    EXPECT_FALSE(view().sidebar()->focusSearchButton()->isVisibleTo(view().sidebar()));
+    QTest::keyClick(view().sidebar()->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(view().state().query, "");
+    EXPECT_TRUE(view().sidebar()->focusSearchButton()->isVisibleTo(view().sidebar()));
+}
+
+TEST_F(RecordsViewTest, DayHeaderAndNavigationEndTheSearch) {
+    launchWithRecords();
+    search(QStringLiteral("morning"));
+    view().navigateTo(std::string("2024-05-01"));
+    EXPECT_EQ(view().state().query, "");
+    EXPECT_EQ(view().sidebar()->searchField()->text(), QString());
+    EXPECT_EQ(title(), QStringLiteral("5月1日"));
+
+    view().sidebar()->allRecordsRow()->click();
+    EXPECT_EQ(title(), QStringLiteral("全部记录"));
+    EXPECT_TRUE(view().sidebar()->allRecordsRow()->isSelected());
+    view().sidebar()->statisticsRow()->click();
+    EXPECT_TRUE(view().state().reviewing);
+    EXPECT_TRUE(view().statisticsPlaceholder()->isVisibleTo(&view()));
+    search(QStringLiteral("a"));
+    EXPECT_FALSE(view().state().reviewing) << "starting a search leaves the statistics";
+}
+
+TEST_F(RecordsViewTest, FilterFallsBackWhenItsApplicationIsDeletedFromTheDay) {
+    launchWithRecords();
+    chooseFilter(QStringLiteral("Evolution"));
+    ASSERT_EQ(view().content().recordCount, 1u);
+    view().header()->moreMenu()->actions().last()->trigger();  // "删除当前 1 条记录…"
+    QMessageBox* dialog = view().deletionDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(), QStringLiteral("永久删除 1 条记录？"));
+    answer(dialog, QStringLiteral("删除"));
+    settle();
+    EXPECT_EQ(app->controller().records().size(), 2u);
+    EXPECT_EQ(view().state().appID, "");
+    EXPECT_EQ(view().header()->filterButton()->text(), QStringLiteral("所有应用"));
+    EXPECT_EQ(view().content().recordCount, 2u);
+}
+
+TEST_F(RecordsViewTest, DeletionAsksWithTheRightCountAndCancelDeletesNothing) {
+    launchWithRecords();
+    chooseFilter(QStringLiteral("Text Editor"));
+    EXPECT_EQ(view().header()->moreMenu()->actions().last()->text(), QStringLiteral("删除当前 2 条记录…"));
+    EXPECT_EQ(view().header()->moreMenu()->actions().first()->text(), QStringLiteral("复制当前 2 条记录"));
+    view().header()->moreMenu()->actions().last()->trigger();
+    ASSERT_NE(view().deletionDialog(), nullptr);
+    EXPECT_EQ(view().pendingDeletion().size(), 2u);
+    answer(view().deletionDialog(), QStringLiteral("取消"));
+    settle();
+    EXPECT_TRUE(view().pendingDeletion().empty());
+    EXPECT_EQ(app->controller().records().size(), 3u);
+
+    // The record menu asks about that one record.
+    QMenu* menu = view().timeline()->recordMenu(0);
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    ASSERT_NE(view().deletionDialog(), nullptr);
+    EXPECT_EQ(view().deletionDialog()->text(), QStringLiteral("永久删除 1 条记录？"));
+    answer(view().deletionDialog(), QStringLiteral("取消"));
+    settle();
+    EXPECT_EQ(app->controller().records().size(), 3u);
+}
+
+TEST_F(RecordsViewTest, CopyButtonPutsTheTextOnTheClipboardAndShowsTheCheckMark) {
+    launchWithRecords();
+    TimelineView& timeline = *view().timeline();
+    timeline.copyRow(0);
+    EXPECT_EQ(desktop.clipboard, "第二条笔记");
+    EXPECT_TRUE(timeline.isCopied(timeline.timelineModel().recordAt(0)->id));
+    desktop.clipboardAcceptsText = false;
+    timeline.copyRow(1);
+    EXPECT_FALSE(timeline.isCopied(timeline.timelineModel().recordAt(1)->id)) << "a refused copy changes nothing";
+
+    view().header()->moreMenu()->actions().first()->trigger();
+    desktop.clipboardAcceptsText = true;
+    view().header()->moreMenu()->actions().first()->trigger();
+    ASSERT_TRUE(desktop.clipboard.has_value());
+    EXPECT_NE(desktop.clipboard->find("早上好 morning"), std::string::npos);
+}
+
+TEST_F(RecordsViewTest, BannersShowErrorsAndUnreadableFiles) {
+    std::filesystem::create_directories(dataDirectory / "Daily");
+    testing::writeFile(dataDirectory / "Daily" / "2024-04-30.md", "damaged");
+    launch();
+    UnreadableFilesBanner& unreadable = *view().unreadableBanner();
+    EXPECT_TRUE(unreadable.isVisibleTo(&view()));
+    EXPECT_EQ(unreadable.text()->text(), QStringLiteral("有 1 个日文件无法读取，原文件已保留。"));
+    EXPECT_TRUE(unreadable.text()->toolTip().endsWith(QStringLiteral("2024-04-30.md")));
+    unreadable.openFolderButton()->click();
+    EXPECT_EQ(desktop.openedFolders.size(), 1u);
+    EXPECT_FALSE(view().errorBanner()->isVisibleTo(&view()));
+
+    // A save failure shows the error banner until it is resolved.
+    testing::writeFile(dataDirectory / "Daily" / "2024-05-01.md", "# damaged\n\nnot a record\n");
+    writeRecord("note", u"held");
+    EXPECT_TRUE(view().errorBanner()->isVisibleTo(&view()));
+    EXPECT_FALSE(view().errorBanner()->text()->text().isEmpty());
+    std::filesystem::remove(dataDirectory / "Daily" / "2024-05-01.md");
+    view().errorBanner()->retryButton()->click();
+    settle();
+    EXPECT_FALSE(view().errorBanner()->isVisibleTo(&view()));
+}
+
+TEST_F(RecordsViewTest, DemoModeShowsSampleRecordsWithoutPauseOrFolder) {
+    launch({"--demo"});
+    EXPECT_EQ(app->controller().records().size(), 67u);
+    Sidebar& sidebar = *view().sidebar();
+    EXPECT_FALSE(sidebar.statusButton()->isVisibleTo(&sidebar));
+    EXPECT_FALSE(sidebar.folderButton()->isVisibleTo(&sidebar));
+    EXPECT_TRUE(sidebar.demoLabel()->isVisibleTo(&sidebar));
+    EXPECT_EQ(sidebar.demoLabel()->text(), QStringLiteral("未记录真实输入"));
+    EXPECT_EQ(sidebar.dayList()->days().rowCount(), 14);
+    EXPECT_EQ(sidebar.dayList()->days().title(1), QStringLiteral("昨天"));
+    EXPECT_TRUE(view().header()->exportButton()->isEnabled());
+}
+
+TEST_F(RecordsViewTest, MidnightMovesTheSelectionOnlyWhenItWasToday) {
+    launchWithRecords();
+    loop.advanceBy(12 * 3600.0 + 5);  // past midnight: the day timer fires
+    settle();
+    EXPECT_EQ(view().state().day, "2024-05-02");
+    EXPECT_EQ(view().sidebar()->dayList()->days().title(0), QStringLiteral("今天"));
+    EXPECT_EQ(view().sidebar()->dayList()->days().title(1), QStringLiteral("昨天"));
+
+    BrowserState older = BrowserState::openingOn("2024-05-02");
+    older.day = "2024-04-20";
+    refreshDay(older, "2024-05-03");
+    EXPECT_EQ(older.day, "2024-04-20");
+    BrowserState all = BrowserState::openingOn("2024-05-02");
+    all.day.reset();
+    refreshDay(all, "2024-05-03");
+    EXPECT_FALSE(all.day.has_value());
+}
+
+TEST(RecordsBrowserTexts, CountLineGroupsThousandsButNotApplications) {
+    EXPECT_EQ(countLine(1234, 1234567, 1234), QStringLiteral("1,234 条记录  ·  1,234,567 字  ·  1234 个应用"));
+}
+
+TEST(RecordsBrowserTexts, ApplicationListUsesTheFirstNameAndSortsByName) {
+    std::vector<InputRecord> records;
+    auto add = [&](const char* name, const char* id) {
+        records.push_back(InputRecord::make(Uuid::random(), testing::kDesktopStart, std::nullopt, std::nullopt, "UTC",
+                                            AppIdentity{name, id}, {TextRun{"x", TextOrigin::input}}, true));
+    };
+    add("b editor", "b");
+    add("App 10", "a10");
+    add("App 9", "a9");
+    add("B Editor (new name)", "b");
+    RecordsBrowser browser;
+    browser.setRecords(RecordList(records));
+    BrowserState state = BrowserState::openingOn("2024-05-01");
+    state.day.reset();
+    const TimelineContent content = browser.timeline(state);
+    ASSERT_EQ(content.applications.size(), 3u);
+    EXPECT_EQ(content.applications[0].name, "App 9");
+    EXPECT_EQ(content.applications[1].name, "App 10");
+    EXPECT_EQ(content.applications[2].name, "b editor");
+    state.appID = "b";
+    EXPECT_EQ(filterLabel(state, content.applications), QStringLiteral("b editor"));
+}
+
+}  // namespace
+}  // namespace brantle

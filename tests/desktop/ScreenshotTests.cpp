@@ -1,0 +1,86 @@
+#include <QApplication>
+#include <QDir>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <memory>
+#include <set>
+
+#include "DesktopTestSupport.h"
+#include "Kelvora/Views/RecorderSettingsView.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/RecordsWindow.h"
+#include "Kelvora/Views/Sidebar.h"
+
+namespace brantle {
+namespace {
+
+using testing::DesktopTest;
+
+// Renders the main screens in both appearances to PNG files in the build folder, for a person
+// to look at. The test checks only that each image was written and is not blank.
+class ScreenshotTest : public DesktopTest {
+protected:
+    static QPalette palette(Appearance appearance) {
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette palette = fusion->standardPalette();
+        if (appearance == Appearance::dark) {
+            palette.setColor(QPalette::Window, QColor(36, 38, 38));
+            palette.setColor(QPalette::WindowText, QColor(232, 234, 233));
+            palette.setColor(QPalette::Base, QColor(28, 30, 30));
+            palette.setColor(QPalette::Text, QColor(232, 234, 233));
+            palette.setColor(QPalette::Button, QColor(52, 56, 55));
+            palette.setColor(QPalette::ButtonText, QColor(232, 234, 233));
+            palette.setColor(QPalette::PlaceholderText, QColor(150, 156, 154));
+        }
+        return palette;
+    }
+    void save(QWidget& window, const QString& name) {
+        QDir().mkpath(QStringLiteral(BRANTLE_SCREENSHOT_DIR));
+        window.show();
+        settle();
+        const QImage image = window.grab().toImage();
+        const QString path = QStringLiteral(BRANTLE_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+        ASSERT_TRUE(image.save(path)) << path.toStdString();
+        EXPECT_GT(image.width(), 500);
+        // Not blank: a row across the window crosses several colours.
+        std::set<QRgb> colours;
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, image.height() / 5));
+        EXPECT_GT(colours.size(), 3u) << name.toStdString();
+    }
+};
+
+TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(palette(appearance));
+        const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+
+        desktop.bools.clear();
+        platform.setAccessibilityTrusted(true);
+        launch();
+        save(app->recordsWindow(), QStringLiteral("setup") + suffix);
+        app.reset();
+
+        launch({"--demo"});
+        save(app->recordsWindow(), QStringLiteral("records-demo") + suffix);
+        app->recordsView().navigateTo(std::nullopt);
+        save(app->recordsWindow(), QStringLiteral("records-all") + suffix);
+        typeInto(app->recordsView().sidebar()->searchField(), QStringLiteral("会议"));
+        save(app->recordsWindow(), QStringLiteral("search") + suffix);
+        app.reset();
+
+        desktop.bools = {{"setupCompleted", true}, {"recordingConsentConfirmed", true}};
+        desktop.data["excludedApps"] = R"([{"bundleID":"org.keepassxc.KeePassXC","name":"KeePassXC"}])";
+        platform.setInputMonitoringGranted(false);
+        launch();
+        app->showSettings();
+        save(*app->settingsWindow(), QStringLiteral("settings") + suffix);
+        app.reset();
+        desktop.data.clear();
+    }
+    QApplication::setPalette(palette(Appearance::light));
+}
+
+}  // namespace
+}  // namespace brantle

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <thread>
+
+#include "DesktopTestSupport.h"
+#include "Kelvora/Services/AutostartEntry.h"
+#include "Kelvora/Services/DesktopEntry.h"
+#include "Kelvora/Services/QtMainLoop.h"
+#include "Kelvora/Services/SettingsFile.h"
+
+namespace brantle {
+namespace {
+
+QString qtPath(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+TEST(DesktopEntry, ReadsTheEntryGroupWithLocalizedNames) {
+    const auto entry = DesktopEntry::parse(QStringLiteral(
+        "# comment\n[Desktop Entry]\nName=Text Editor\nName[zh_CN]=文本编辑器\nName[de]=Texteditor\n"
+        "Icon=org.gnome.TextEditor\nHidden=true\nComment=a\\sb\n[Desktop Action new]\nName=Other\n"));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->localized(QStringLiteral("Name"), QStringLiteral("zh_CN.UTF-8")), QStringLiteral("文本编辑器"));
+    EXPECT_EQ(entry->localized(QStringLiteral("Name"), QStringLiteral("de_AT")), QStringLiteral("Texteditor"));
+    EXPECT_EQ(entry->localized(QStringLiteral("Name"), QStringLiteral("C")), QStringLiteral("Text Editor"));
+    EXPECT_EQ(entry->value(QStringLiteral("Comment")), QStringLiteral("a b"));
+    EXPECT_TRUE(entry->boolean(QStringLiteral("Hidden")));
+    EXPECT_FALSE(DesktopEntry::parse(QStringLiteral("Name=x\n")).has_value());
+    EXPECT_EQ(desktopEntryID(QStringLiteral("/usr/share/applications/org.gnome.TextEditor.desktop")),
+              QStringLiteral("org.gnome.TextEditor"));
+}
+
+TEST(AutostartEntry, EnabledMeansPresentAndNotHidden) {
+    testing::TemporaryFolder folder;
+    AutostartEntry entry(qtPath(folder.path()), QStringLiteral("org.brantle.Brantle"), QStringLiteral("/opt/my apps/brantle"));
+    EXPECT_EQ(entry.status(), LoginItemStatus::notRegistered);
+    ASSERT_TRUE(entry.enable().hasValue());
+    EXPECT_EQ(entry.status(), LoginItemStatus::enabled);
+    const std::string text = testing::readFile(folder.path() / "autostart" / "org.brantle.Brantle.desktop");
+    EXPECT_NE(text.find("Exec=\"/opt/my apps/brantle\""), std::string::npos);
+    testing::writeFile(folder.path() / "autostart" / "org.brantle.Brantle.desktop", text + "Hidden=true\n");
+    EXPECT_EQ(entry.status(), LoginItemStatus::notRegistered);
+    ASSERT_TRUE(entry.disable().hasValue());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "autostart" / "org.brantle.Brantle.desktop"));
+}
+
+TEST(SettingsFile, KeepsTheFourKeysAcrossInstances) {
+    testing::TemporaryFolder folder;
+    {
+        SettingsFile settings(qtPath(folder.path()));
+        EXPECT_FALSE(settings.readBool("setupCompleted"));
+        EXPECT_FALSE(settings.readData("excludedApps").has_value());
+        settings.writeBool("setupCompleted", true);
+        settings.writeData("excludedApps", R"([{"bundleID":"a","name":"中文, 名"}])");
+    }
+    SettingsFile again(qtPath(folder.path()));
+    EXPECT_TRUE(again.readBool("setupCompleted"));
+    EXPECT_EQ(again.readData("excludedApps"), R"([{"bundleID":"a","name":"中文, 名"}])");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "brantle" / "settings.conf"));
+}
+
+TEST(QtMainLoop, TimersRunCancelAndPostsArriveFromOtherThreads) {
+    testing::ensureApplication();
+    QtMainLoop loop;
+    std::vector<std::string> events;
+    loop.scheduleOnce(0.02, [&] { events.push_back("once"); });
+    const TimerID cancelled = loop.scheduleOnce(0.01, [&] { events.push_back("cancelled"); });
+    loop.cancel(cancelled);
+    int repeats = 0;
+    TimerID repeating = 0;
+    repeating = loop.scheduleRepeating(0.005, [&] {
+        if (++repeats == 3) loop.cancel(repeating);  // a timer may cancel itself
+    });
+    std::thread worker([&] { loop.post([&] { events.push_back("posted"); }); });
+    worker.join();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(events, (std::vector<std::string>{"posted", "once"}));
+    EXPECT_EQ(repeats, 3);
+    EXPECT_NEAR(loop.now(), static_cast<double>(QDateTime::currentSecsSinceEpoch()) - kReferenceDateUnixSeconds, 2.0);
+}
+
+}  // namespace
+}  // namespace brantle

@@ -1,0 +1,126 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "DesktopTestSupport.h"
+#include "Kelvora/Views/PermissionRow.h"
+#include "Kelvora/Views/RecorderSettingsView.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/RecordsWindow.h"
+#include "Kelvora/Views/SetupView.h"
+
+namespace brantle {
+namespace {
+
+using testing::DesktopTest;
+
+TEST(SetupRules, StartRecordingNeedsAccessibilityAndNoError) {
+    EXPECT_TRUE(canStartRecording(true, false));
+    EXPECT_FALSE(canStartRecording(false, false));
+    EXPECT_FALSE(canStartRecording(true, true));
+    EXPECT_EQ(exclusionSummary({}), QStringLiteral("建议排除常用来输入敏感信息的应用。"));
+    EXPECT_EQ(exclusionSummary({{"A", "a"}, {"B", "b"}}), QStringLiteral("A、B"));
+}
+
+TEST_F(DesktopTest, SetupShowsUntilFinishedAndStartFollowsAccessibility) {
+    desktop.bools.clear();
+    platform.setAccessibilityTrusted(false);
+    launch();
+    SetupView& setup = *view().setupView();
+    ASSERT_EQ(view().currentWidget(), &setup);
+    EXPECT_FALSE(setup.startButton()->isEnabled());
+    EXPECT_FALSE(setup.accessibilityRow()->isGranted());
+    EXPECT_EQ(setup.accessibilityRow()->enableButton()->accessibleName(), QStringLiteral("开启辅助功能"));
+    setup.accessibilityRow()->enableButton()->click();
+    EXPECT_EQ(desktop.accessibilityRequests, 1);
+
+    platform.setAccessibilityTrusted(true);
+    loop.advanceBy(2.0);  // the permission poll
+    settle();
+    EXPECT_TRUE(setup.accessibilityRow()->isGranted());
+    EXPECT_TRUE(setup.startButton()->isEnabled());
+
+    // Two exclusions added through the panel show by name.
+    desktop.bundles["/usr/share/applications/b.desktop"] = {std::string("org.b"), std::string("B"), std::nullopt};
+    desktop.bundles["/usr/share/applications/a.desktop"] = {std::string("org.a"), std::string("A"), std::nullopt};
+    desktop.openPanelAnswer = "/usr/share/applications/b.desktop";
+    setup.addExclusionButton()->click();
+    desktop.openPanelAnswer = "/usr/share/applications/a.desktop";
+    setup.addExclusionButton()->click();
+    settle();
+    EXPECT_EQ(setup.exclusionText()->text(), QStringLiteral("A、B"));
+
+    setup.lookFirstButton()->click();
+    settle();
+    EXPECT_TRUE(app->controller().hasCompletedSetup());
+    EXPECT_TRUE(app->controller().isPaused());
+    EXPECT_NE(view().currentWidget(), &setup) << "the records replace the setup view";
+}
+
+TEST_F(DesktopTest, SetupErrorDisablesStartAndRetryReloads) {
+    desktop.bools.clear();
+    testing::writeFile(dataDirectory, "not a folder");
+    launch();
+    SetupView& setup = *view().setupView();
+    ASSERT_TRUE(app->controller().lastError().has_value());
+    EXPECT_TRUE(setup.errorText()->isVisibleTo(&setup));
+    EXPECT_FALSE(setup.startButton()->isEnabled());
+    std::filesystem::remove(dataDirectory);
+    setup.retryButton()->click();
+    settle();
+    EXPECT_FALSE(app->controller().lastError().has_value());
+    EXPECT_TRUE(setup.startButton()->isEnabled());
+    setup.startButton()->click();
+    settle();
+    EXPECT_TRUE(app->controller().isRecording());
+}
+
+TEST_F(DesktopTest, SettingsRowsFollowTheController) {
+    desktop.data["excludedApps"] = R"([{"bundleID":"org.gnome.Evolution","name":"Evolution"}])";
+    platform.setInputMonitoringGranted(false);
+    launch();
+    app->showSettings();
+    settle();
+    auto* settings = app->settingsWindow()->findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->accessibilityRow()->isGranted());
+    EXPECT_TRUE(settings->accessibilityRow()->grantedLabel()->isVisibleTo(settings));
+    EXPECT_FALSE(settings->accessibilityRow()->enableButton()->isVisibleTo(settings));
+    EXPECT_FALSE(settings->inputMonitoringRow()->isGranted());
+    EXPECT_EQ(settings->clipboardDescription()->text().toStdString(), app->controller().clipboardAccessDescription());
+
+    // Start at login: the switch shows what the desktop did; a failure springs back.
+    settings->launchAtLoginSwitch()->click();
+    EXPECT_TRUE(settings->launchAtLoginSwitch()->isChecked());
+    EXPECT_EQ(desktop.loginStatus, LoginItemStatus::enabled);
+    settings->launchAtLoginSwitch()->click();
+    desktop.loginItemFailure = "refused";
+    settings->launchAtLoginSwitch()->click();
+    EXPECT_FALSE(settings->launchAtLoginSwitch()->isChecked());
+
+    // Removing the last exclusion shows the empty line.
+    std::vector<QPushButton*> restore = settings->restoreButtons();
+    ASSERT_EQ(restore.size(), 1u);
+    EXPECT_EQ(restore[0]->accessibleName(), QStringLiteral("恢复记录Evolution"));
+    restore[0]->click();
+    settle();
+    EXPECT_TRUE(app->controller().excludedApps().empty());
+    EXPECT_TRUE(settings->restoreButtons().empty());
+    auto labels = settings->exclusionList()->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.last()->text(), QStringLiteral("尚未排除应用"));
+}
+
+TEST_F(DesktopTest, SettingsAreDisabledInDemoMode) {
+    launch({"--demo"});
+    app->showSettings();
+    auto* settings = app->settingsWindow()->findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(settings->launchAtLoginSwitch()->isEnabled());
+    EXPECT_FALSE(settings->openFolderButton()->isEnabled());
+    EXPECT_FALSE(settings->addApplicationButton()->isEnabled());
+    EXPECT_FALSE(settings->checkClipboardButton()->isEnabled());
+}
+
+}  // namespace
+}  // namespace brantle
