@@ -3,6 +3,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <set>
 
 #include "Core/RecordStatistics.h"
@@ -12,6 +16,28 @@
 #include "Platform/Controller/ExclusionList.h"
 
 namespace brantle {
+
+namespace {
+
+// Folded texts are searched on every keystroke across years of records: memmem over the bytes
+// (a hit at an odd offset falls between two code units, and the search goes on past it).
+bool containsFolded(std::u16string_view haystack, std::u16string_view needle) {
+    if (needle.empty()) return true;
+    const auto* bytes = reinterpret_cast<const char*>(haystack.data());
+    const size_t size = haystack.size() * sizeof(char16_t);
+    const size_t needleSize = needle.size() * sizeof(char16_t);
+    size_t offset = 0;
+    while (offset + needleSize <= size) {
+        const void* found = ::memmem(bytes + offset, size - offset, needle.data(), needleSize);
+        if (!found) return false;
+        const auto at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+        if (at % sizeof(char16_t) == 0) return true;
+        offset = at + 1;
+    }
+    return false;
+}
+
+}  // namespace
 
 BrowserState BrowserState::openingOn(const std::string& today) {
     BrowserState state;
@@ -89,7 +115,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
     const RecordSearchIndex::Facts* facts = wholeList || index_.isReady() ? &index_.facts() : nullptr;
 
     std::vector<size_t> dayRecords;
-    std::set<std::string> seenApps;
+    std::unordered_set<std::string_view> seenApps;
     for (size_t position = 0; position < records_.size(); ++position) {
         const InputRecord& record = records_[position];
         if (state.day && record.day != *state.day) continue;
@@ -98,25 +124,30 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
     }
     sortByName(content.applications);
 
-    std::map<std::string, std::vector<size_t>, std::greater<>> groups;
-    std::set<std::string> visibleApps;
+    // Newest first: the records arrive mostly day by day, so a group is usually the last one.
+    std::vector<TimelineGroup> groups;
+    std::unordered_map<std::string_view, size_t> groupOfDay;
+    std::unordered_set<std::string_view> visibleApps;
     for (auto it = dayRecords.rbegin(); it != dayRecords.rend(); ++it) {
         const InputRecord& record = records_[*it];
         if (!state.appID.empty() && record.app.bundleID != state.appID) continue;
         if (!query.empty()) {
             const RecordFacts& recordFacts = *(*facts)[*it];
-            if (!foldedContains(recordFacts.foldedText, folded) && !foldedContains(recordFacts.foldedName, folded)) {
+            if (!containsFolded(recordFacts.foldedText, folded) && !containsFolded(recordFacts.foldedName, folded)) {
                 continue;
             }
         }
-        groups[record.day].push_back(*it);
+        auto [slot, added] = groupOfDay.try_emplace(record.day, groups.size());
+        if (added) groups.push_back(TimelineGroup{record.day, {}});
+        groups[slot->second].records.push_back(*it);
         visibleApps.insert(record.app.bundleID);
         content.recordCount += 1;
         content.characters += facts ? (*facts)[*it]->characters : characterCount(record);
     }
     content.applicationCount = visibleApps.size();
-    content.groups.reserve(groups.size());
-    for (auto& [day, positions] : groups) content.groups.push_back(TimelineGroup{day, std::move(positions)});
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const TimelineGroup& a, const TimelineGroup& b) { return a.day > b.day; });
+    content.groups = std::move(groups);
     return content;
 }
 

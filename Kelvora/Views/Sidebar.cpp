@@ -191,7 +191,11 @@ void Sidebar::setColors(const ThemeColors& colors) {
                       "  border: 1px solid rgba(255, 255, 255, 60); border-radius: 6px; padding: 3px 10px; }"
                       "#sidebarFlat { color: white; background: transparent; border: none; padding: 4px; }"
                       "#demoLabel { color: %2; background: transparent; border: none; padding: 4px; font-size: 12px; }"
-                      "QToolButton { border: none; }")
+                      "QToolButton { border: none; }"
+                      "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+                      "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 3px; min-height: 24px; }"
+                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
                       .arg(cssColor(colors.sidebarColor), cssColor(sidebarText())));
 }
 

@@ -46,6 +46,7 @@ TimelineHeader::TimelineHeader(QWidget* parent) : QWidget(parent) {
     filter_->setPopupMode(QToolButton::InstantPopup);
     filter_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     filter_->setAccessibleName(QStringLiteral("筛选应用"));
+    filter_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     filterMenu_ = new QMenu(filter_);
     filter_->setMenu(filterMenu_);
 

@@ -66,7 +66,7 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
         save(app->recordsWindow(), QStringLiteral("records-demo") + suffix);
         app->recordsView().navigateTo(std::nullopt);
         save(app->recordsWindow(), QStringLiteral("records-all") + suffix);
-        typeInto(app->recordsView().sidebar()->searchField(), QStringLiteral("会议"));
+        typeInto(app->recordsView().sidebar()->searchField(), QStringLiteral("照片"));
         save(app->recordsWindow(), QStringLiteral("search") + suffix);
         app.reset();
 

@@ -1,0 +1,168 @@
+// The records window with years of journal: 100,000 records (about 50 MB of text) over 1,000
+// days in 12 applications. Opening the window, and each search keystroke, day change or
+// application filter change, measured through the real view (offscreen).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <random>
+
+#include "Kelvora/Views/ApplicationIcon.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/Sidebar.h"
+#include "Kelvora/Views/TimelineView.h"
+#include "Platform/Controller/FakeDesktopServices.h"
+#include "Platform/Scripted/ManualMainLoop.h"
+#include "Platform/Scripted/ScriptedCapturePlatform.h"
+#include "Platform/Store/RecordStore.h"
+
+using namespace brantle;
+
+namespace {
+
+constexpr Instant kNow = 736257600.0;  // 2024-05-01 12:00 UTC
+constexpr size_t kRecords = 100'000;
+
+std::vector<InputRecord> journal() {
+    std::mt19937 random(7);
+    const char* words[] = {"照片", "会议", "lunch", "café", "river", "周末", "notes", "散步", "deadline", "书店"};
+    std::vector<InputRecord> records;
+    records.reserve(kRecords);
+    for (size_t i = 0; i < kRecords; ++i) {
+        std::string text;
+        while (text.size() < 500) {
+            text += words[random() % 10];
+            text += ' ';
+        }
+        const size_t app = random() % 12;
+        const Instant started = kNow - 1000.0 * 86400.0 + static_cast<double>(i) * 864.0;
+        records.push_back(InputRecord::make(Uuid::random(), started, std::nullopt, std::nullopt, "UTC",
+                                            AppIdentity{"App " + std::to_string(app), "org.app" + std::to_string(app)},
+                                            {TextRun{text, TextOrigin::input}}, true));
+    }
+    return records;
+}
+
+// A demo-free controller whose records are the generated journal, written as daily files
+// once and loaded the way the program loads them.
+struct Journal {
+    Journal() {
+        directory = std::filesystem::temp_directory_path() / "brantle-desktop-bench";
+        if (!std::filesystem::exists(directory / "Daily")) {
+            auto store = RecordStore::open(directory);
+            std::vector<RecordMutation> mutations;
+            for (InputRecord& record : journal()) mutations.push_back(RecordMutation::upsert(std::move(record)));
+            if (store) (void)store->apply(mutations);
+        }
+        desktop.bools = {{"setupCompleted", true}, {"recordingConsentConfirmed", true}};
+        controller = std::make_unique<RecorderController>(std::vector<std::string>{"brantle"}, directory,
+                                                          RecorderController::Environment{loop, desktop, platform});
+        controller->start();
+        while (controller->records().empty()) {
+            controller->waitForStorage();
+            loop.advanceBy(0.0);
+        }
+        signals = std::make_unique<ControllerSignals>(*controller);
+    }
+    std::filesystem::path directory;
+    ManualMainLoop loop{kNow};
+    FakeDesktopServices desktop;
+    ScriptedCapturePlatform platform;
+    std::unique_ptr<RecorderController> controller;
+    std::unique_ptr<ControllerSignals> signals;
+    ApplicationIconProvider icons{desktop};
+};
+
+Journal& sharedJournal() {
+    static Journal journal;
+    return journal;
+}
+
+std::unique_ptr<RecordsView> openWindow(Journal& j) {
+    auto view = std::make_unique<RecordsView>(ViewContext{*j.controller, *j.signals, j.desktop, j.icons, j.loop});
+    view->resize(1060, 740);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
+}
+
+void OpenRecordsWindow(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    for (auto _ : state) {
+        auto view = openWindow(j);
+        benchmark::DoNotOptimize(view.get());
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(j.controller->records().size());
+}
+
+// Types "照片 café" one character at a time, then empties the field: one iteration per keystroke.
+void SearchKeystroke(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    auto view = openWindow(j);
+    view->setQuery("x");  // the first search waits for the folded texts; keystrokes after it do not
+    const std::vector<std::string> steps{"照", "照片", "照片 ", "照片 c", "照片 ca", "照片 caf", "照片 café", ""};
+    size_t step = 0;
+    for (auto _ : state) {
+        view->setQuery(steps[step++ % steps.size()]);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The same keystrokes through the derived values alone, without the widgets.
+void SearchKeystrokeDerivedValuesOnly(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    RecordsBrowser browser;
+    browser.setRecords(j.controller->records());
+    BrowserState browsing = BrowserState::openingOn("2024-05-01");
+    editQuery(browsing, "x");
+    (void)browser.timeline(browsing);
+    const std::vector<std::string> steps{"照", "照片", "照片 ", "照片 c", "照片 ca", "照片 caf", "照片 café", ""};
+    size_t step = 0;
+    for (auto _ : state) {
+        editQuery(browsing, steps[step++ % steps.size()]);
+        benchmark::DoNotOptimize(browser.timeline(browsing));
+    }
+}
+
+void ChangeDay(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    auto view = openWindow(j);
+    const std::vector<std::string> days{"2024-04-30", "2023-06-01", "2022-01-15", "2024-05-01"};
+    size_t step = 0;
+    for (auto _ : state) {
+        view->navigateTo(days[step++ % days.size()]);
+        QCoreApplication::processEvents();
+    }
+}
+
+void ChangeApplicationFilterOverAllDays(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    auto view = openWindow(j);
+    view->navigateTo(std::nullopt);
+    size_t step = 0;
+    for (auto _ : state) {
+        view->chooseApplication(step % 13 == 12 ? std::string() : "org.app" + std::to_string(step % 13));
+        ++step;
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(OpenRecordsWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchKeystrokeDerivedValuesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChangeDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChangeApplicationFilterOverAllDays)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
