@@ -1,223 +1,111 @@
-// End-to-end capture on a real (headless) desktop: the GTK 3 and Qt 6 test applications are
-// typed into with xdotool, the clipboard is set with xclip, and the capture driver runs the
-// capture service on the Linux backend in validation mode. Runs inside
+// End-to-end capture on a real (headless) desktop: the desktop program `brantle` runs in
+// validation mode for one test application while the GTK 3 and Qt 6 test applications are typed
+// into with xdotool and the clipboard is set with xclip. After a quit request (SIGTERM) the
+// daily files are read back with the program's own reader. Runs inside
 // scripts/headless-session.sh, which CTest starts.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <iostream>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "Core/RecordExport.h"
+#include "tests/linux/DesktopSession.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace brantle::desktop_session;
 
 constexpr const char* kSecret = "Secret-Pw-8842";
 
-void pause(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-int run(const std::string& command) {
-    return std::system(command.c_str());
-}
-
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        size_t read = 0;
-        while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, read);
-        pclose(pipe);
+// Every record in the daily files of a data directory, read with the program's own reader; a
+// file it cannot read fails the test.
+std::vector<brantle::InputRecord> storedRecords(const fs::path& dataDirectory) {
+    std::vector<brantle::InputRecord> records;
+    const fs::path daily = dataDirectory / "Daily";
+    if (!fs::exists(daily)) return records;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(daily)) {
+        if (entry.path().extension() == ".md") files.push_back(entry.path());
     }
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
-// A child process with its standard input on a pipe and its output in files; stopped by its
-// process id when it goes away.
-class Child {
-  public:
-    Child(std::vector<std::string> arguments, const fs::path& outputFile,
-          std::vector<std::string> extraEnvironment = {}) {
-        int input[2];
-        if (pipe(input) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string errors = outputFile.string() + ".err";
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> environment = std::move(extraEnvironment);
-        // Later duplicates lose: getenv finds the first.
-        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-        std::vector<char*> envp;
-        for (std::string& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        input_ = input[1];
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (input_ >= 0) close(input_);
-        stop();
-    }
-
-    pid_t pid() const { return pid_; }
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // SIGTERM, then waits; the exit status, or -1.
-    int stop() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-};
-
-bool waitFor(const fs::path& file, const std::string& text, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (readFile(file).find(text) != std::string::npos) return true;
-        pause(50ms);
-    }
-    return false;
-}
-
-struct Record {
-    std::string app;
-    bool isFinal = false;
-    std::vector<std::pair<std::string, std::string>> runs;  // origin, text
-};
-
-// The last state of each record the driver printed, in the order records first appeared.
-std::vector<Record> finalRecords(const std::string& driverOutput) {
-    std::vector<Record> records;
-    std::istringstream lines(driverOutput);
-    std::string line;
-    Record* open = nullptr;
-    while (std::getline(lines, line)) {
-        if (!line.starts_with("upsert\t")) continue;
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, '\t')) fields.push_back(field);
-        Record record;
-        record.app = fields.at(1);
-        record.isFinal = fields.at(2) == "final";
-        for (size_t index = 3; index + 1 < fields.size(); index += 2)
-            record.runs.emplace_back(fields[index], fields[index + 1]);
-        if (!open) {
-            records.push_back(record);
-            open = &records.back();
-        } else {
-            *open = record;
-        }
-        if (record.isFinal) open = nullptr;
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        auto read = brantle::RecordExport::records(readFile(file));
+        EXPECT_TRUE(read.hasValue()) << file << ": " << (read ? "" : read.error().message);
+        if (read) records.insert(records.end(), read->begin(), read->end());
     }
     return records;
 }
 
+// Whether any file under `folder` holds `text`.
+bool anyFileHolds(const fs::path& folder, const std::string& text) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && readFile(entry.path()).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+using Runs = std::vector<std::pair<std::string, std::string>>;  // origin, text
+
+Runs runsOf(const brantle::InputRecord& record) {
+    Runs runs;
+    for (const brantle::TextRun& run : record.runs)
+        runs.emplace_back(std::string(brantle::rawValue(run.origin)), run.text);
+    return runs;
+}
+
+std::string describe(const std::vector<brantle::InputRecord>& records) {
+    std::string text;
+    for (const brantle::InputRecord& record : records) {
+        text += record.app.bundleID + (record.isFinal ? " final:" : " open:");
+        for (const auto& [origin, runText] : runsOf(record)) text += " " + origin + "[" + runText + "]";
+        text += "\n";
+    }
+    return text;
+}
+
 struct Toolkit {
-    std::string name;
-    std::string binary;
-    std::string windowTitle;
-    std::string desktopID;
+    TestApplication app;
     // Opens the Edit menu and chooses Paste with the keyboard.
     std::string menuPasteKeys;
 };
+
+const TestApplication kGtk{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test", "org.brantle.GtkTest"};
+const TestApplication kQt{"Qt", BRANTLE_QT_TEST_APP, "Brantle Qt test", "org.brantle.QtTest"};
 
 class DesktopCapture : public ::testing::TestWithParam<Toolkit> {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs the session of scripts/headless-session.sh";
-        work_ = fs::temp_directory_path() /
-                ("brantle-desktop-" + std::to_string(getpid()) + "-" + GetParam().name);
-        fs::remove_all(work_);
-        fs::create_directories(work_ / "data" / "applications");
+        session_.emplace(fs::temp_directory_path() / ("brantle-desktop-" + std::to_string(getpid()) +
+                                                      "-" + GetParam().app.name));
     }
     void TearDown() override {
-        if (!work_.empty()) fs::remove_all(work_);
-    }
-
-    // The GTK application is found through its installed desktop entry (the executable
-    // matches), the Qt one through the entry GIO says it launched.
-    std::unique_ptr<Child> launch(const Toolkit& toolkit) {
-        const fs::path entry = work_ / "data" / "applications" / (toolkit.desktopID + ".desktop");
-        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=" << toolkit.name
-                             << " test\nExec=" << toolkit.binary << "\n";
-        std::vector<std::string> environment{"XDG_DATA_HOME=" + (work_ / "data").string()};
-        if (toolkit.name == "Qt") {
-            const fs::path launched = work_ / (toolkit.desktopID + ".desktop");
-            fs::rename(entry, launched);
-            environment.push_back("GIO_LAUNCHED_DESKTOP_FILE=" + launched.string());
+        clipboard_.reset();
+        if (!session_) return;
+        if (HasFailure()) {
+            std::cerr << "kept for inspection: " << session_->root() << "\n";
+        } else {
+            fs::remove_all(session_->root());
         }
-        std::vector<std::string> command{toolkit.binary};
-        if (toolkit.name == "Qt") {
-            // GIO names the process it started; the shell's pid is the application's after exec.
-            command = {"/bin/sh", "-c", "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec \"$0\"",
-                       toolkit.binary};
-        }
-        return std::make_unique<Child>(command, work_ / (toolkit.name + ".out"), environment);
-    }
-
-    void focusWindow(const std::string& title) {
-        const std::string window = output("xdotool search --name '" + title + "' | head -n 1");
-        ASSERT_FALSE(window.empty()) << "no window " << title;
-        ASSERT_EQ(run("xdotool windowfocus " + window), 0);
-        pause(300ms);
     }
 
     void setClipboard(const std::string& text) {
         clipboard_.reset();
-        std::ofstream(work_ / "clipboard") << text;
+        const fs::path file = session_->root() / "clipboard";
+        std::ofstream(file) << text;
         clipboard_ = std::make_unique<Child>(
             std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard",
-                                     (work_ / "clipboard").string()},
-            work_ / "xclip.out");
+                                     file.string()},
+            session_->root() / "xclip.out");
         pause(300ms);
     }
-
     void type(const std::string& text) {
         ASSERT_EQ(run("xdotool type --delay 40 '" + text + "'"), 0);
         pause(400ms);
@@ -227,81 +115,108 @@ class DesktopCapture : public ::testing::TestWithParam<Toolkit> {
         pause(500ms);
     }
 
-    fs::path work_;
+    std::optional<SessionFolder> session_;
     std::unique_ptr<Child> clipboard_;
 };
 
 TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
-    const Toolkit& target = GetParam();
-    const Toolkit other = target.name == "GTK"
-                              ? Toolkit{"Qt", BRANTLE_QT_TEST_APP, "Brantle Qt test",
-                                        "org.brantle.QtTest", ""}
-                              : Toolkit{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test",
-                                        "org.brantle.GtkTest", ""};
-    std::unique_ptr<Child> otherApp = launch(other);
-    std::unique_ptr<Child> app = launch(target);
-    ASSERT_TRUE(waitFor(work_ / (target.name + ".out"), "ready", 10s));
-    ASSERT_TRUE(waitFor(work_ / (other.name + ".out"), "ready", 10s));
-    pause(500ms);
-    focusWindow(target.windowTitle);
+    const TestApplication& target = GetParam().app;
+    const TestApplication& other = target.name == "GTK" ? kQt : kGtk;
+    const SessionFolder& session = *session_;
+    std::unique_ptr<Child> otherApp = session.launch(other);
+    std::unique_ptr<Child> app = session.launch(target);
+    ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
+    ASSERT_TRUE(waitFor(session.applicationOutput(other), "ready", 10s));
 
-    const fs::path driverOutput = work_ / "driver.out";
-    Child driver({BRANTLE_CAPTURE_DRIVER, "--validation-target", target.desktopID,
-                  "--capture-diagnostics"},
-                 driverOutput, {"XDG_DATA_HOME=" + (work_ / "data").string()});
-    ASSERT_TRUE(waitFor(driverOutput, "正在记录", 10s))
-        << readFile(driverOutput) << readFile(driverOutput.string() + ".err");
+    // The sanitizers' settings of the test run, with the reports from system libraries that
+    // only the desktop program loads left out.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::unique_ptr<Child> program = session.startProgram(
+        BRANTLE_PROGRAM, target.desktopID,
+        {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS});
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    // The program's own window may have taken the focus when it appeared.
+    pause(500ms);
+    size_t seen = session.trace().size();
+    ASSERT_TRUE(focusWindow(target.windowTitle));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID + " role=AXTextField",
+                                     seen, 10s))
+        << session.trace();
 
     type("hello 你好");
     setClipboard("first clip");
     keys("key ctrl+v");
 
-    app->send("focus multi");
-    pause(500ms);
+    seen = session.trace().size();
+    ASSERT_TRUE(app->send("focus multi"));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID + " role=AXTextArea",
+                                     seen, 10s))
+        << session.trace();
     type("abc");
     keys("key shift+Insert");
     type("x");
-    keys(target.menuPasteKeys);
+    keys(GetParam().menuPasteKeys);
 
-    app->send("focus password");
+    // Moving the focus closed the single-line record, and the program saved it while running.
+    const auto savedUntil = std::chrono::steady_clock::now() + 10s;
+    std::vector<brantle::InputRecord> saved;
+    while (std::chrono::steady_clock::now() < savedUntil) {
+        saved = storedRecords(session.records());
+        if (saved.size() == 2 && saved.front().isFinal) break;
+        pause(100ms);
+    }
+    ASSERT_EQ(saved.size(), 2U) << describe(saved);
+    EXPECT_TRUE(saved[0].isFinal) << "the single-line record is closed as focus moves";
+    EXPECT_FALSE(saved[1].isFinal) << "the multi-line field still has the focus";
+    EXPECT_EQ(runsOf(saved[0]), (Runs{{"input", "hello 你好"}, {"paste", "first clip"}}))
+        << describe(saved);
+
+    ASSERT_TRUE(app->send("focus password"));
     pause(500ms);
     type(kSecret);
 
-    focusWindow(other.windowTitle);
+    seen = session.trace().size();
+    ASSERT_TRUE(focusWindow(other.windowTitle));
     type("not the target");
 
-    EXPECT_EQ(driver.stop(), 0);
-    const std::string printed = readFile(driverOutput);
-    const std::string trace = readFile(driverOutput.string() + ".err");
+    EXPECT_EQ(program->stop(20s), 0) << "a quit request saves and ends the program\n"
+                                     << readFile(session.programOutput()) << session.trace();
 
-    const std::vector<Record> records = finalRecords(printed);
-    ASSERT_EQ(records.size(), 2U) << printed;
-    for (const Record& record : records) {
-        EXPECT_EQ(record.app, target.desktopID);
+    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
+    ASSERT_EQ(records.size(), 2U) << describe(records);
+    for (const brantle::InputRecord& record : records) {
+        EXPECT_EQ(record.app.bundleID, target.desktopID);
+        EXPECT_EQ(record.app.name, target.name + " test") << "the desktop entry's name";
         EXPECT_TRUE(record.isFinal) << "every record is closed by focus moving or the quit";
     }
-    using Runs = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(records[0].runs, (Runs{{"input", "hello 你好"}, {"paste", "first clip"}})) << printed;
-    EXPECT_EQ(records[1].runs, (Runs{{"input", "abc"},
-                                     {"paste", "first clip"},
-                                     {"input", "x"},
-                                     {"paste", "first clip"}}))
-        << printed;
-    // The single-line record was closed when focus moved to the multi-line field.
-    EXPECT_LT(printed.find("\tfinal\tinput\thello"), printed.find("\tinput\tabc"));
+    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", "hello 你好"}, {"paste", "first clip"}}))
+        << describe(records);
+    EXPECT_EQ(runsOf(records[1]), (Runs{{"input", "abc"},
+                                        {"paste", "first clip"},
+                                        {"input", "x"},
+                                        {"paste", "first clip"}}))
+        << describe(records);
+    EXPECT_LE(records[0].updatedAt, records[1].startedAt);
 
+    // The password and the other application's text appear nowhere: not in the data folder,
+    // not in the trace, not in anything the program printed.
+    EXPECT_FALSE(anyFileHolds(session.records(), kSecret));
+    EXPECT_FALSE(anyFileHolds(session.records(), "not the target"));
+    EXPECT_FALSE(anyFileHolds(session.records(), other.desktopID));
+    const std::string printed = readFile(session.programOutput()) + session.trace();
     EXPECT_EQ(printed.find(kSecret), std::string::npos);
-    EXPECT_EQ(trace.find(kSecret), std::string::npos);
     EXPECT_EQ(printed.find("not the target"), std::string::npos);
-    EXPECT_EQ(printed.find(other.desktopID), std::string::npos);
+    // The program did see the other application come to the front, and recorded nothing of it.
+    EXPECT_NE(session.trace().find("front bundle=" + other.desktopID, seen), std::string::npos)
+        << session.trace();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkits, DesktopCapture,
-    ::testing::Values(Toolkit{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test",
-                              "org.brantle.GtkTest", "key alt+e sleep 0.4 key Down sleep 0.3 key Return"},
-                      Toolkit{"Qt", BRANTLE_QT_TEST_APP, "Brantle Qt test", "org.brantle.QtTest",
-                              "key alt+e sleep 0.4 key Return"}),
-    [](const ::testing::TestParamInfo<Toolkit>& parameter) { return parameter.param.name; });
+    ::testing::Values(Toolkit{kGtk, "key alt+e sleep 0.4 key Down sleep 0.3 key Return"},
+                      Toolkit{kQt, "key alt+e sleep 0.4 key Return"}),
+    [](const ::testing::TestParamInfo<Toolkit>& parameter) { return parameter.param.app.name; });
 
 }  // namespace

@@ -1,14 +1,18 @@
 // A small GTK 3 application for the desktop tests: a single-line field, a multi-line field, a
 // password field and an Edit menu with Paste. It reads commands from standard input so a test
-// can move the keyboard focus without knowing where widgets are on screen:
+// can move the keyboard focus without knowing where widgets are on screen, and give the
+// multi-line field a long text for measurements:
 //   focus single|multi|password
-// and prints "ready" once its window is shown.
+//   fill N      (the multi-line field holds N characters: lines of 99 letters and a line feed)
+// and prints "ready" once its window is shown, "focused NAME" and "filled N" when done.
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include <gtk/gtk.h>
+
+#include "tests/linux/LongText.h"
 
 namespace {
 
@@ -37,6 +41,12 @@ gboolean readCommand(GIOChannel* channel, GIOCondition, gpointer) {
             std::printf("focused %s\n", field->first.c_str());
             std::fflush(stdout);
         }
+    } else if (command.rfind("fill ", 0) == 0) {
+        const std::string text = brantle::longText(std::stoul(command.substr(5)));
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(fields.at("multi")));
+        gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<gint>(text.size()));
+        std::printf("filled %zu\n", text.size());
+        std::fflush(stdout);
     }
     return G_SOURCE_CONTINUE;
 }

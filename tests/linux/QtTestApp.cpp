@@ -1,6 +1,6 @@
 // A small Qt 6 application for the desktop tests, the counterpart of GtkTestApp: a single-line
 // field, a multi-line field, a password field and an Edit menu with Paste, with the same
-// "focus single|multi|password" commands on standard input.
+// "focus single|multi|password" and "fill N" commands on standard input.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -15,6 +15,8 @@
 #include <string>
 
 #include <unistd.h>
+
+#include "tests/linux/LongText.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -63,6 +65,11 @@ int main(int argc, char** argv) {
                 std::printf("focused %s\n", field->first.c_str());
                 std::fflush(stdout);
             }
+        } else if (command.rfind("fill ", 0) == 0) {
+            const std::string text = brantle::longText(std::stoul(command.substr(5)));
+            multi->setPlainText(QString::fromStdString(text));
+            std::printf("filled %zu\n", text.size());
+            std::fflush(stdout);
         }
     });
 

@@ -1,0 +1,245 @@
+#pragma once
+
+// Processes and files of a headless desktop session (scripts/headless-session.sh): the test
+// applications, the desktop program, xdotool and xclip. Shared by the end-to-end tests and the
+// capture measurements.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace brantle::desktop_session {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline void pause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+inline std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline int run(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+// A command's standard output without trailing line feeds and spaces.
+inline std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        size_t read = 0;
+        while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, read);
+        pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+inline bool waitFor(const fs::path& file, const std::string& text,
+                    std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (readFile(file).find(text) != std::string::npos) return true;
+        pause(50ms);
+    }
+    return false;
+}
+
+// A child process with its standard input on a pipe, its standard output in `outputFile` and
+// its standard error beside it (".err"); stopped by its process id when it goes away.
+class Child {
+  public:
+    Child(std::vector<std::string> arguments, const fs::path& outputFile,
+          std::vector<std::string> extraEnvironment = {}) {
+        int input[2];
+        if (pipe(input) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string errors = outputFile.string() + ".err";
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = std::move(extraEnvironment);
+        // Later duplicates lose: getenv finds the first.
+        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        input_ = input[1];
+        // A child that died must not take this process down when it is written to.
+        signal(SIGPIPE, SIG_IGN);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (input_ >= 0) close(input_);
+        stop();
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Writes one line to the child's standard input.
+    bool send(const std::string& line) {
+        const std::string text = line + "\n";
+        return write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+
+    // SIGTERM, then waits up to `limit`; the exit status, or -1 when the process ended by a
+    // signal or had to be killed because it did not end in time.
+    int stop(std::chrono::milliseconds limit = 10s) {
+        if (pid_ <= 0) return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        pid_t ended = 0;
+        while ((ended = waitpid(pid_, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < end) {
+            pause(20ms);
+        }
+        if (ended == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        if (ended <= 0) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// A test application the program may record.
+struct TestApplication {
+    std::string name;  // "GTK" or "Qt"; its desktop entry is named "<name> test"
+    std::string binary;
+    std::string windowTitle;
+    std::string desktopID;
+};
+
+// A folder of its own for one session's applications and program: home, settings, runtime
+// and data folders, the desktop entries of the test applications, and the records folder.
+class SessionFolder {
+  public:
+    explicit SessionFolder(const fs::path& root) : root_(root) {
+        fs::remove_all(root_);
+        for (const char* folder : {"data/applications", "home", "config", "cache", "records"})
+            fs::create_directories(root_ / folder);
+        fs::create_directories(root_ / "runtime");
+        fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+
+    const fs::path& root() const { return root_; }
+    fs::path records() const { return root_ / "records"; }
+    fs::path programOutput() const { return root_ / "brantle.out"; }
+    std::string trace() const { return readFile(programOutput().string() + ".err"); }
+
+    std::vector<std::string> environment() const {
+        return {"HOME=" + (root_ / "home").string(),
+                "XDG_DATA_HOME=" + (root_ / "data").string(),
+                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                "XDG_CACHE_HOME=" + (root_ / "cache").string(),
+                "XDG_RUNTIME_DIR=" + (root_ / "runtime").string()};
+    }
+
+    // The GTK application is found through its installed desktop entry (the executable
+    // matches), the Qt one through the entry GIO says it launched. Its standard output is
+    // "<name>.out" in this folder.
+    std::unique_ptr<Child> launch(const TestApplication& app) const {
+        const fs::path entry = root_ / "data" / "applications" / (app.desktopID + ".desktop");
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=" << app.name
+                             << " test\nExec=" << app.binary << "\n";
+        std::vector<std::string> variables = environment();
+        std::vector<std::string> command{app.binary};
+        if (app.name == "Qt") {
+            const fs::path launched = root_ / (app.desktopID + ".desktop");
+            fs::rename(entry, launched);
+            variables.push_back("GIO_LAUNCHED_DESKTOP_FILE=" + launched.string());
+            // GIO names the process it started; the shell's pid is the application's after exec.
+            command = {"/bin/sh", "-c", "export GIO_LAUNCHED_DESKTOP_FILE_PID=$$; exec \"$0\"",
+                       app.binary};
+        }
+        return std::make_unique<Child>(command, applicationOutput(app), variables);
+    }
+    fs::path applicationOutput(const TestApplication& app) const {
+        return root_ / (app.name + ".out");
+    }
+
+    // The desktop program in validation mode for `targetID`, recording into records(), with
+    // the capture trace on; `extraEnvironment` comes before everything else.
+    std::unique_ptr<Child> startProgram(const std::string& program, const std::string& targetID,
+                                        std::vector<std::string> extraEnvironment = {}) const {
+        for (std::string& variable : environment()) extraEnvironment.push_back(std::move(variable));
+        return std::make_unique<Child>(
+            std::vector<std::string>{program, "--validation-target", targetID, "--data-directory",
+                                     records().string(), "--capture-diagnostics"},
+            programOutput(), std::move(extraEnvironment));
+    }
+
+    // Waits until the trace holds `text` after its first `after` characters.
+    bool waitForTrace(const std::string& text, size_t after,
+                      std::chrono::milliseconds limit) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string lines = trace();
+            if (lines.size() > after && lines.find(text, after) != std::string::npos) return true;
+            pause(20ms);
+        }
+        return false;
+    }
+
+  private:
+    fs::path root_;
+};
+
+// Gives the X keyboard focus to the first window with this title (there is no window manager
+// to activate it).
+inline bool focusWindow(const std::string& title) {
+    const std::string window = output("xdotool search --name '" + title + "' | head -n 1");
+    if (window.empty() || run("xdotool windowfocus " + window) != 0) return false;
+    pause(300ms);
+    return true;
+}
+
+// Seconds since 1970 on the trace line's stamp ("[Zorvane 1714552200.25] …"), or a negative
+// number when the line has none.
+inline double traceLineTime(const std::string& line) {
+    const std::string prefix = "[Zorvane ";
+    if (line.rfind(prefix, 0) != 0) return -1;
+    const size_t end = line.find(']');
+    if (end == std::string::npos) return -1;
+    return std::strtod(line.c_str() + prefix.size(), nullptr);
+}
+
+}  // namespace brantle::desktop_session
