@@ -37,12 +37,24 @@ std::vector<std::string> lastSevenDayKeys(Instant now, const std::string& timeZo
 
 RecordStatistics computeStatistics(const RecordList& records, const std::vector<std::string>& sevenDays,
                                    bool weekOnly) {
+    return computeStatistics(records, sevenDays, weekOnly,
+                             [&records](size_t position) { return characterCount(records[position]); });
+}
+
+size_t chartUpperBound(const std::vector<size_t>& values) {
+    const size_t largest = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    return largest < 11 ? 10 : largest;
+}
+
+RecordStatistics computeStatistics(const RecordList& records, const std::vector<std::string>& sevenDays,
+                                   bool weekOnly, const std::function<size_t(size_t position)>& charactersAt) {
     const std::set<std::string> week(sevenDays.begin(), sevenDays.end());
     RecordStatistics stats;
     std::unordered_map<std::string, size_t> rowOfApp;
-    for (const InputRecord& record : records) {
+    for (size_t position = 0; position < records.size(); ++position) {
+        const InputRecord& record = records[position];
         if (weekOnly && week.count(record.day) == 0) continue;
-        const size_t characters = characterCount(record);
+        const size_t characters = charactersAt(position);
         stats.characters += characters;
         stats.recordCount += 1;
         if (record.containsPaste()) stats.pasteCount += 1;
@@ -54,13 +66,11 @@ RecordStatistics computeStatistics(const RecordList& records, const std::vector<
     }
     std::stable_sort(stats.applications.begin(), stats.applications.end(),
                      [](const ApplicationTotal& a, const ApplicationTotal& b) { return a.characters > b.characters; });
-    size_t largest = 0;
     for (const std::string& day : sevenDays) {
         const auto found = stats.charactersByDay.find(day);
         stats.chartValues.push_back(found == stats.charactersByDay.end() ? 0 : found->second);
-        largest = std::max(largest, stats.chartValues.back());
     }
-    stats.chartUpperBound = largest < 11 ? 10 : largest;
+    stats.chartUpperBound = chartUpperBound(stats.chartValues);
     return stats;
 }
 

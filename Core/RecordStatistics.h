@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,5 +41,12 @@ struct RecordStatistics {
 // false); the chart always covers the seven days.
 RecordStatistics computeStatistics(const RecordList& records, const std::vector<std::string>& sevenDays,
                                    bool weekOnly);
+// The same with each record's character count given by position, for callers that counted
+// them once already (counting years of text on every drawing is too slow).
+RecordStatistics computeStatistics(const RecordList& records, const std::vector<std::string>& sevenDays,
+                                   bool weekOnly, const std::function<size_t(size_t position)>& charactersAt);
+
+// The chart's upper bound for the seven values: at least 10, else the largest value.
+size_t chartUpperBound(const std::vector<size_t>& values);
 
 }  // namespace brantle

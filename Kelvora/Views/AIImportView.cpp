@@ -1,5 +1,6 @@
 #include "Kelvora/Views/AIImportView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>

@@ -78,6 +78,7 @@ void BarChart::paintEvent(QPaintEvent*) {
         const QRectF column(area.left() + slot * static_cast<double>(index), 0, slot, height());
         if (rect.height() > 0) {
             QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
             // Rounded at the top only, square where it stands on the baseline.
             const double radius = std::min(kCornerRadius, rect.height());
             path.addRoundedRect(rect, radius, radius);

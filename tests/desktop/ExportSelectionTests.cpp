@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 #include "DesktopTestSupport.h"
+#include "Core/RecordStatistics.h"
 #include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/ExportRow.h"
 #include "Kelvora/Views/ExportSelection.h"
@@ -19,7 +21,7 @@ using testing::DesktopTest;
 
 InputRecord recordIn(const std::string& day, double seconds, const std::string& text, AppIdentity app,
                      std::vector<TextRun> runs = {}) {
-    InputRecord record = recordOn(day, seconds, text);
+    InputRecord record = testing::recordOn(day, seconds, text);
     record.app = std::move(app);
     if (!runs.empty()) record.runs = std::move(runs);
     return record;

@@ -15,7 +15,7 @@ const AppIdentity kEditor{"Text Editor", "org.gnome.TextEditor"};
 const AppIdentity kMail{"Evolution", "org.gnome.Evolution"};
 
 InputRecord recordIn(const std::string& day, const AppIdentity& app, std::vector<TextRun> runs) {
-    InputRecord record = recordOn(day, 3600, "");
+    InputRecord record = testing::recordOn(day, 3600, "");
     record.app = app;
     record.runs = std::move(runs);
     return record;
@@ -145,6 +145,8 @@ TEST_F(StatisticsViewTest, DayKeysFromAnotherZoneCountOnlyWhenTheyMatch) {
 
 TEST_F(StatisticsViewTest, ChartDrawsTodaysBarInTheAccentColour) {
     make({typed("2024-04-30", kEditor, "12345"), typed("2024-05-01", kEditor, "1234567890")});
+    settle();
+    ASSERT_GT(view->chart()->width(), 300);
     const QImage image = view->chart()->grab().toImage();
     const ThemeColors& colors = themeColors(Appearance::light);
     const QPoint today = view->chart()->barRect(6).center().toPoint();
