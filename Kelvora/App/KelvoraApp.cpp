@@ -51,7 +51,6 @@ KelvoraApp::KelvoraApp(Environment environment, QObject* parent)
     fill(*recordsWindow_, recordsView_);
     connect(recordsWindow_.get(), &ThemedWindow::themeChanged, recordsView_, &RecordsView::setColors);
     connect(recordsView_, &RecordsView::settingsRequested, this, &KelvoraApp::showSettings);
-    connect(recordsView_, &RecordsView::exportRequested, this, &KelvoraApp::showExportPlaceholder);
     addWindowShortcuts(*recordsWindow_);
 
     settingsWindow_ = makeWindow(QStringLiteral("设置"));
@@ -127,11 +126,6 @@ void KelvoraApp::perform(MenuCommand command) {
         case MenuCommand::openSettings: showSettings(); break;
         case MenuCommand::quit: requestQuit(); break;
     }
-}
-
-void KelvoraApp::showExportPlaceholder() {
-    // The export sheet comes with a later change; until then the button says so.
-    QMessageBox::information(recordsWindow_.get(), QStringLiteral("导出"), QStringLiteral("导出即将推出。"));
 }
 
 }  // namespace brantle

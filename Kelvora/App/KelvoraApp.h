@@ -57,7 +57,6 @@ Q_SIGNALS:
 
 private:
     void addWindowShortcuts(QWidget& window);
-    void showExportPlaceholder();
 
     Environment environment_;
     std::unique_ptr<RecorderController> controller_;

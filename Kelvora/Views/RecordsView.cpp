@@ -8,11 +8,13 @@
 #include <QVBoxLayout>
 
 #include "Core/TimeZones.h"
+#include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/Banners.h"
 #include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/SetupView.h"
 #include "Kelvora/Views/Sidebar.h"
+#include "Kelvora/Views/StatisticsView.h"
 #include "Kelvora/Views/TimelineHeader.h"
 #include "Kelvora/Views/TimelineView.h"
 
@@ -59,10 +61,11 @@ RecordsView::RecordsView(ViewContext context, QWidget* parent)
     timelineColumn->addWidget(divider);
     timelineColumn->addWidget(list_, 1);
 
-    // The statistics view comes later; until then its place says so.
-    statistics_ = new QLabel(QStringLiteral("输入统计即将推出。"), body_);
-    statistics_->setObjectName(QStringLiteral("secondaryText"));
-    static_cast<QLabel*>(statistics_)->setAlignment(Qt::AlignCenter);
+    // Picking an application in the statistics shows its records of every day.
+    statistics_ = new StatisticsView(context_.icons, context_.loop, [this](const std::string& appID) {
+        navigateTo(std::nullopt);
+        chooseApplication(appID);
+    }, body_);
     body_->addWidget(timelinePage);
     body_->addWidget(statistics_);
 
@@ -100,9 +103,7 @@ RecordsView::RecordsView(ViewContext context, QWidget* parent)
             [&controller] { controller.openDataFolder(); });
     connect(unreadableBanner_, &UnreadableFilesBanner::reloadRequested, this, [&controller] { controller.retrySave(); });
     connect(header_, &TimelineHeader::filterChosen, this, &RecordsView::chooseApplication);
-    connect(header_, &TimelineHeader::exportRequested, this, [this] {
-        Q_EMIT exportRequested(state_.day, state_.appID, trimmedQuery(state_.query));
-    });
+    connect(header_, &TimelineHeader::exportRequested, this, &RecordsView::openExport);
     connect(header_, &TimelineHeader::copyVisibleRequested, this,
             [this, &controller] { (void)controller.copyRecords(content_.visibleRecords(browser_.records())); });
     connect(header_, &TimelineHeader::deleteVisibleRequested, this,
@@ -141,6 +142,8 @@ void RecordsView::navigateTo(std::optional<std::string> day) {
 }
 
 void RecordsView::showStatistics() {
+    // Each visit starts on the last seven days.
+    if (!state_.reviewing) statistics_->setWeekOnly(true);
     brantle::navigate(state_, std::nullopt);
     state_.reviewing = true;
     refresh();
@@ -200,7 +203,21 @@ void RecordsView::askToDelete(std::unordered_set<Uuid> ids) {
     dialog->open();
 }
 
+void RecordsView::openExport() {
+    if (exportSheet_ || context_.controller.records().empty()) return;
+    RecordList records = browser_.records();
+    exportSheet_ = new AIImportView(AIImportView::Services{context_.controller, context_.icons, context_.loop}, records,
+                                    browser_.searchFacts(),
+                                    ExportOpening{state_.day, state_.appID, trimmedQuery(state_.query)}, colors_, this);
+    exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(exportSheet_, &QObject::destroyed, this, [this] { exportSheet_ = nullptr; });
+    exportSheet_->open();
+}
+
 void RecordsView::setColors(const ThemeColors& colors) {
+    colors_ = colors;
+    statistics_->setColors(colors);
+    if (exportSheet_) exportSheet_->setColors(colors);
     setup_->setColors(colors);
     sidebar_->setColors(colors);
     header_->setColors(colors);
@@ -238,7 +255,12 @@ void RecordsView::refresh() {
 
     errorBanner_->show(controller.lastError());
     unreadableBanner_->show(controller.unreadableFiles());
-    body_->setCurrentWidget(state_.reviewing ? statistics_ : body_->widget(0));
+    body_->setCurrentWidget(state_.reviewing ? static_cast<QWidget*>(statistics_) : body_->widget(0));
+    if (state_.reviewing) {
+        statistics_->setRecords(browser_.records(), [facts = browser_.searchFacts()](size_t position) {
+            return facts[position]->characters;
+        });
+    }
 
     TimelineHeaderContent head;
     head.title = timelineTitle(state_, now, zone);

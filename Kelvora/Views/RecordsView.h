@@ -12,10 +12,12 @@ class QMessageBox;
 
 namespace brantle {
 
+class AIImportView;
 class EmptyState;
 class ErrorBanner;
 class SetupView;
 class Sidebar;
+class StatisticsView;
 class TimelineHeader;
 class TimelineView;
 class UnreadableFilesBanner;
@@ -38,6 +40,8 @@ public:
     void chooseApplication(const std::string& appID);
     void refreshDay();
     void askToDelete(std::unordered_set<Uuid> ids);
+    // Opens the export sheet on what the timeline shows.
+    void openExport();
     void setColors(const ThemeColors& colors);
 
     SetupView* setupView() const { return setup_; }
@@ -47,12 +51,12 @@ public:
     EmptyState* emptyState() const { return emptyState_; }
     ErrorBanner* errorBanner() const { return errorBanner_; }
     UnreadableFilesBanner* unreadableBanner() const { return unreadableBanner_; }
-    QWidget* statisticsPlaceholder() const { return statistics_; }
+    StatisticsView* statisticsView() const { return statistics_; }
+    AIImportView* exportSheet() const { return exportSheet_; }
     QMessageBox* deletionDialog() const { return deletionDialog_; }
 
 Q_SIGNALS:
     void settingsRequested();
-    void exportRequested(std::optional<std::string> day, std::string appID, std::string query);
 
 private:
     void controllerChanged(ControllerProperty property);
@@ -81,7 +85,9 @@ private:
     ErrorBanner* errorBanner_;
     UnreadableFilesBanner* unreadableBanner_;
     QStackedWidget* body_;
-    QWidget* statistics_;
+    StatisticsView* statistics_;
+    AIImportView* exportSheet_ = nullptr;
+    ThemeColors colors_ = themeColors(Appearance::light);
     TimelineHeader* header_;
     QStackedWidget* list_;
     TimelineView* timeline_;

@@ -151,6 +151,7 @@ void StatisticsView::setRecords(RecordList records, CharactersAt charactersAt) {
 }
 
 void StatisticsView::setWeekOnly(bool weekOnly) {
+    if (weekOnly == weekOnly_) return;
     weekOnly_ = weekOnly;
     week_->setChecked(weekOnly);
     all_->setChecked(!weekOnly);

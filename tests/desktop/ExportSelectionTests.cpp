@@ -13,6 +13,10 @@
 #include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/ExportRow.h"
 #include "Kelvora/Views/ExportSelection.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/RecordsWindow.h"
+#include "Kelvora/Views/Sidebar.h"
+#include "Kelvora/Views/TimelineHeader.h"
 
 namespace brantle {
 namespace {
@@ -339,6 +343,36 @@ TEST_F(ExportSheetTest, KeepsTheRecordsItOpenedWith) {
     ASSERT_EQ(app->controller().records().size(), 2u);
     EXPECT_EQ(view->selection().records().size(), 1u);
     EXPECT_EQ(view->rows().size(), 1u);
+}
+
+TEST_F(ExportSheetTest, ControlEOpensTheSheetOnWhatTheWindowShows) {
+    launch();
+    writeRecord("note", u"first note");
+    writeRecord("mail", u"a message");
+    view().navigateTo(std::nullopt);
+    view().chooseApplication(view().content().applications.front().bundleID);
+    view().setQuery("  note ");
+    app->recordsWindow().activateWindow();
+    QTest::keyClick(&app->recordsWindow(), Qt::Key_E, Qt::ControlModifier);
+    // A button's shortcut clicks it with a short animation.
+    for (int i = 0; i < 20 && !view().exportSheet(); ++i) QTest::qWait(25);
+    AIImportView* sheet = view().exportSheet();
+    ASSERT_NE(sheet, nullptr);
+    // The window's query arrives trimmed; the first key typed cleared the application filter.
+    EXPECT_EQ(sheet->searchField()->text(), QStringLiteral("note"));
+    EXPECT_EQ(sheet->selection().appID(), "");
+    EXPECT_EQ(sheet->rows().size(), 1u);
+    sheet->closeButton()->click();
+    settle();
+    EXPECT_EQ(view().exportSheet(), nullptr);
+
+    view().navigateTo(std::nullopt);
+    view().header()->exportButton()->click();
+    ASSERT_NE(view().exportSheet(), nullptr);
+    EXPECT_EQ(view().exportSheet()->selection().filtered().size(), 2u);
+    QTest::keyClick(view().exportSheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(view().exportSheet(), nullptr);
 }
 
 }  // namespace

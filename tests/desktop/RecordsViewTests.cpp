@@ -10,6 +10,7 @@
 #include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/Sidebar.h"
+#include "Kelvora/Views/StatisticsView.h"
 #include "Kelvora/Views/TimelineHeader.h"
 #include "Kelvora/Views/TimelineView.h"
 
@@ -163,7 +164,7 @@ TEST_F(RecordsViewTest, DayHeaderAndNavigationEndTheSearch) {
     EXPECT_TRUE(view().sidebar()->allRecordsRow()->isSelected());
     view().sidebar()->statisticsRow()->click();
     EXPECT_TRUE(view().state().reviewing);
-    EXPECT_TRUE(view().statisticsPlaceholder()->isVisibleTo(&view()));
+    EXPECT_TRUE(view().statisticsView()->isVisibleTo(&view()));
     search(QStringLiteral("a"));
     EXPECT_FALSE(view().state().reviewing) << "starting a search leaves the statistics";
 }

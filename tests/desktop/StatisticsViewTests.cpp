@@ -4,6 +4,8 @@
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/BarChart.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsApplicationRow.h"
 #include "Kelvora/Views/StatisticsFigures.h"
 #include "Kelvora/Views/StatisticsView.h"
@@ -154,6 +156,30 @@ TEST_F(StatisticsViewTest, ChartDrawsTodaysBarInTheAccentColour) {
     EXPECT_EQ(image.pixelColor(today * image.devicePixelRatio()).rgb(), colors.journalAccent.rgb());
     EXPECT_EQ(image.pixelColor(yesterday * image.devicePixelRatio()).rgb(), colors.journalTint.rgb());
     EXPECT_NEAR(view->chart()->barRect(5).height() * 2, view->chart()->barRect(6).height(), 0.01);
+}
+
+TEST_F(StatisticsViewTest, PickingAnApplicationShowsItsRecordsOfEveryDay) {
+    launch();
+    writeRecord("note", u"first note");
+    writeRecord("mail", u"a message");
+    writeRecord("note", u"second note");
+    RecordsView& records = DesktopTest::view();
+    records.sidebar()->statisticsRow()->click();
+    StatisticsView* statistics = records.statisticsView();
+    ASSERT_TRUE(statistics->isVisibleTo(&records));
+    EXPECT_EQ(statistics->metricValues()[1]->text(), QStringLiteral("3"));
+    statistics->allButton()->click();
+    ASSERT_EQ(statistics->applicationRows().size(), 2u);
+    const std::string editor = statistics->applicationRows()[0]->total().app.bundleID;
+    QTest::mouseClick(statistics->applicationRows()[0], Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(records.state().reviewing);
+    EXPECT_EQ(records.state().day, std::nullopt);
+    EXPECT_EQ(records.state().appID, editor);
+    EXPECT_EQ(records.content().recordCount, 2u);
+    // The next visit starts on the last seven days again.
+    records.sidebar()->statisticsRow()->click();
+    EXPECT_TRUE(statistics->weekOnly());
 }
 
 }  // namespace
