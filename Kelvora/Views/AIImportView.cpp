@@ -44,11 +44,14 @@ QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal)
 
 }  // namespace
 
-QString exportSummary(size_t selected, size_t listed, size_t characters) {
-    const QLocale locale(QLocale::Chinese, QLocale::China);
+QString exportSummary(size_t selected, size_t listed) {
     return QStringLiteral("已选 ") + QString::number(selected) + QStringLiteral(" / ") + QString::number(listed) +
-           QStringLiteral(" 条  <span style=\"font-weight: normal; color: palette(placeholder-text);\">·  ") +
-           locale.toString(static_cast<qulonglong>(characters)) + QStringLiteral(" 字</span>");
+           QStringLiteral(" 条");
+}
+
+QString exportCharacters(size_t characters) {
+    return QStringLiteral("·  ") + QLocale(QLocale::Chinese, QLocale::China).toString(static_cast<qulonglong>(characters)) +
+           QStringLiteral(" 字");
 }
 
 QString selectAllTitle(size_t selected, size_t listed) {
@@ -147,15 +150,19 @@ AIImportView::AIImportView(Services services, RecordList records, RecordSearchIn
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("exportPanel"));
     summary_ = new QLabel(panel);
-    summary_->setTextFormat(Qt::RichText);
     summary_->setFont(sized(font(), 13, QFont::Medium));
+    characters_ = new QLabel(panel);
+    characters_->setObjectName(QStringLiteral("secondaryText"));
+    characters_->setFont(sized(font(), 13));
     selectAll_ = new QPushButton(panel);
     selectAll_->setFlat(true);
     selectAll_->setObjectName(QStringLiteral("exportLink"));
     selectAll_->setCursor(Qt::PointingHandCursor);
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setContentsMargins(18, 10, 18, 10);
+    summaryRow->setSpacing(8);
     summaryRow->addWidget(summary_);
+    summaryRow->addWidget(characters_);
     summaryRow->addStretch();
     summaryRow->addWidget(selectAll_);
     auto* divider = new QFrame(panel);
@@ -341,7 +348,8 @@ void AIImportView::addRows(size_t count) {
 
 void AIImportView::showCounts() {
     const size_t listed = selection_.filtered().size();
-    summary_->setText(exportSummary(selection_.selectedCount(), listed, selection_.selectedCharacters()));
+    summary_->setText(exportSummary(selection_.selectedCount(), listed));
+    characters_->setText(exportCharacters(selection_.selectedCharacters()));
     selectAll_->setText(selectAllTitle(selection_.selectedCount(), listed));
     selectAll_->setEnabled(listed > 0);
     save_->setEnabled(selection_.selectedCount() > 0);

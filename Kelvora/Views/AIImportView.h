@@ -34,7 +34,9 @@ struct ExportOpening {
 };
 
 // Texts of the export sheet.
-QString exportSummary(size_t selected, size_t listed, size_t characters);
+// "已选 2 / 5 条" and, in the secondary colour beside it, "·  1,234 字".
+QString exportSummary(size_t selected, size_t listed);
+QString exportCharacters(size_t characters);
 QString selectAllTitle(size_t selected, size_t listed);
 QString copyOutcome(bool copied, size_t count);
 std::optional<QString> saveOutcome(bool saved, size_t count, const std::optional<std::string>& lastError);
@@ -75,6 +77,7 @@ public:
     QDateEdit* endPicker() const { return end_; }
     QComboBox* applicationPicker() const { return apps_; }
     QLabel* summary() const { return summary_; }
+    QLabel* characters() const { return characters_; }
     QPushButton* selectAllButton() const { return selectAll_; }
     QLabel* emptyText() const { return empty_; }
     QLabel* messageLine() const { return message_; }
@@ -107,6 +110,7 @@ private:
     QDateEdit* end_;
     QComboBox* apps_;
     QLabel* summary_;
+    QLabel* characters_;
     QPushButton* selectAll_;
     QScrollArea* list_;
     QWidget* rowsHost_;

@@ -203,6 +203,8 @@ void RecordsView::askToDelete(std::unordered_set<Uuid> ids) {
     dialog->open();
 }
 
+AIImportView* RecordsView::exportSheet() const { return exportSheet_.data(); }
+
 void RecordsView::openExport() {
     if (exportSheet_ || context_.controller.records().empty()) return;
     RecordList records = browser_.records();
@@ -210,7 +212,6 @@ void RecordsView::openExport() {
                                     browser_.searchFacts(),
                                     ExportOpening{state_.day, state_.appID, trimmedQuery(state_.query)}, colors_, this);
     exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(exportSheet_, &QObject::destroyed, this, [this] { exportSheet_ = nullptr; });
     exportSheet_->open();
 }
 

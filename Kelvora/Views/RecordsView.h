@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <unordered_set>
@@ -52,7 +53,7 @@ public:
     ErrorBanner* errorBanner() const { return errorBanner_; }
     UnreadableFilesBanner* unreadableBanner() const { return unreadableBanner_; }
     StatisticsView* statisticsView() const { return statistics_; }
-    AIImportView* exportSheet() const { return exportSheet_; }
+    AIImportView* exportSheet() const;
     QMessageBox* deletionDialog() const { return deletionDialog_; }
 
 Q_SIGNALS:
@@ -86,7 +87,7 @@ private:
     UnreadableFilesBanner* unreadableBanner_;
     QStackedWidget* body_;
     StatisticsView* statistics_;
-    AIImportView* exportSheet_ = nullptr;
+    QPointer<AIImportView> exportSheet_;  // cleared when the sheet closes
     ThemeColors colors_ = themeColors(Appearance::light);
     TimelineHeader* header_;
     QStackedWidget* list_;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -174,8 +173,8 @@ TEST(ExportTextsTest, SummaryAndOutcomes) {
     EXPECT_EQ(selectAllTitle(3, 3), QStringLiteral("取消全选"));
     EXPECT_EQ(selectAllTitle(2, 3), QStringLiteral("全选"));
     EXPECT_EQ(selectAllTitle(0, 0), QStringLiteral("全选"));
-    EXPECT_TRUE(exportSummary(2, 5, 12345).contains(QStringLiteral("12,345 字")));
-    EXPECT_TRUE(exportSummary(2, 5, 12345).startsWith(QStringLiteral("已选 2 / 5 条")));
+    EXPECT_EQ(exportSummary(2, 5), QStringLiteral("已选 2 / 5 条"));
+    EXPECT_EQ(exportCharacters(12345), QStringLiteral("·  12,345 字"));
     EXPECT_EQ(copyOutcome(true, 1234), QStringLiteral("已复制 1234 条记录"));
     EXPECT_EQ(copyOutcome(false, 3), QStringLiteral("无法复制，请重试。"));
     EXPECT_EQ(saveOutcome(true, 3, std::string("old")), QStringLiteral("已保存 3 条记录"));
@@ -193,10 +192,8 @@ protected:
         view->show();
         return view;
     }
-    static QString plain(const QLabel* label) {
-        QString text = label->text();
-        text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-        return text;
+    static QString summaryOf(const AIImportView& view) {
+        return view.summary()->text() + QStringLiteral("  ") + view.characters()->text();
     }
     ApplicationIconProvider icons{desktop};
 };
@@ -208,7 +205,7 @@ TEST_F(ExportSheetTest, OpensOnTheDayWithOnlyItsRecords) {
     // "river" matches two records on other days, none on this one.
     EXPECT_TRUE(view->rows().empty());
     EXPECT_TRUE(view->emptyText()->isVisible());
-    EXPECT_EQ(plain(view->summary()), QStringLiteral("已选 0 / 0 条  ·  0 字"));
+    EXPECT_EQ(summaryOf(*view), QStringLiteral("已选 0 / 0 条  ·  0 字"));
     EXPECT_FALSE(view->selectAllButton()->isEnabled());
     EXPECT_FALSE(view->copyButton()->isEnabled());
     EXPECT_FALSE(view->saveButton()->isEnabled());
@@ -239,7 +236,7 @@ TEST_F(ExportSheetTest, SelectAllButtonTextAndEffect) {
     view->selectAllButton()->click();
     EXPECT_EQ(view->selectAllButton()->text(), QStringLiteral("全选"));
     for (ExportRow* row : view->rows()) EXPECT_FALSE(row->checkBox()->isChecked());
-    EXPECT_TRUE(plain(view->summary()).startsWith(QStringLiteral("已选 0 / 5 条")));
+    EXPECT_TRUE(summaryOf(*view).startsWith(QStringLiteral("已选 0 / 5 条")));
     EXPECT_FALSE(view->copyButton()->isEnabled());
     EXPECT_FALSE(view->saveButton()->isEnabled());
     view->rows()[1]->checkBox()->click();
@@ -254,12 +251,12 @@ TEST_F(ExportSheetTest, TicksSurviveTypingANarrowerQuery) {
     view->rows()[4]->checkBox()->click();  // "deadline river"
     typeInto(view->searchField(), QStringLiteral("lunch"));
     EXPECT_EQ(view->rows().size(), 2u);
-    EXPECT_TRUE(plain(view->summary()).startsWith(QStringLiteral("已选 2 / 2 条")));
+    EXPECT_TRUE(summaryOf(*view).startsWith(QStringLiteral("已选 2 / 2 条")));
     view->clearSearchButton()->click();
     ASSERT_EQ(view->rows().size(), 5u);
     EXPECT_FALSE(view->rows()[0]->checkBox()->isChecked());
     EXPECT_FALSE(view->rows()[4]->checkBox()->isChecked());
-    EXPECT_TRUE(plain(view->summary()).startsWith(QStringLiteral("已选 3 / 5 条")));
+    EXPECT_TRUE(summaryOf(*view).startsWith(QStringLiteral("已选 3 / 5 条")));
 }
 
 TEST_F(ExportSheetTest, LongRecordsExpandAndCollapse) {

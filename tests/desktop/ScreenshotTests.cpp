@@ -7,6 +7,7 @@
 #include <set>
 
 #include "DesktopTestSupport.h"
+#include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/RecorderSettingsView.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
@@ -68,6 +69,12 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
         save(app->recordsWindow(), QStringLiteral("records-all") + suffix);
         typeInto(app->recordsView().sidebar()->searchField(), QStringLiteral("照片"));
         save(app->recordsWindow(), QStringLiteral("search") + suffix);
+        app->recordsView().showStatistics();
+        save(app->recordsWindow(), QStringLiteral("statistics") + suffix);
+        app->recordsView().navigateTo(std::nullopt);
+        app->recordsView().openExport();
+        ASSERT_NE(app->recordsView().exportSheet(), nullptr);
+        save(*app->recordsView().exportSheet(), QStringLiteral("export") + suffix);
         app.reset();
 
         desktop.bools = {{"setupCompleted", true}, {"recordingConsentConfirmed", true}};
