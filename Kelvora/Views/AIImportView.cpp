@@ -27,7 +27,7 @@ namespace brantle {
 namespace {
 
 // Rows are built a screenful at a time as the list scrolls, so a range of years opens at once.
-constexpr size_t kRowBatch = 30;
+constexpr size_t kRowBatch = 12;
 constexpr int kLoadAhead = 400;  // pixels before the end of the built rows
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");

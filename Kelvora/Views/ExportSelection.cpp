@@ -1,6 +1,7 @@
 #include "Kelvora/Views/ExportSelection.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "Core/GraphemeCursor.h"
@@ -23,6 +24,24 @@ std::string pickerKey(const std::optional<std::string>& key, Instant now, const 
         if (auto start = JournalDate::parse(*key, timeZoneID)) return dayKey(*start, timeZoneID);
     }
     return dayKey(now, timeZoneID);
+}
+
+// Every keystroke searches years of folded text: memmem over the bytes, going on past a hit
+// that falls between two code units.
+bool containsFolded(std::u16string_view haystack, std::u16string_view needle) {
+    if (needle.empty()) return true;
+    const auto* bytes = reinterpret_cast<const char*>(haystack.data());
+    const size_t size = haystack.size() * sizeof(char16_t);
+    const size_t needleSize = needle.size() * sizeof(char16_t);
+    size_t offset = 0;
+    while (offset + needleSize <= size) {
+        const void* found = ::memmem(bytes + offset, size - offset, needle.data(), needleSize);
+        if (!found) return false;
+        const auto at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+        if (at % sizeof(char16_t) == 0) return true;
+        offset = at + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -115,8 +134,16 @@ bool ExportSelection::setAppID(std::string appID) {
 bool ExportSelection::setQuery(std::string query) {
     if (query == query_) return false;
     query_ = std::move(query);
-    foldedQuery_ = foldedForSearch(query_);
-    refilter();
+    std::u16string folded = foldedForSearch(query_);
+    // A query that only grows can only narrow the list: look at the listed records alone.
+    const bool narrowing = !foldedQuery_.empty() && folded.find(foldedQuery_) != std::u16string::npos;
+    foldedQuery_ = std::move(folded);
+    if (narrowing) {
+        std::erase_if(filtered_, [this](size_t position) { return !matchesQuery(position); });
+        recount();
+    } else {
+        refilter();
+    }
     return true;
 }
 
@@ -155,13 +182,14 @@ void ExportSelection::refilter() {
         const InputRecord& record = records_[position];
         if (record.day < range_.start || record.day > range_.end) continue;
         if (!appID_.empty() && record.app.bundleID != appID_) continue;
-        if (!foldedQuery_.empty() && !foldedContains(facts_[position]->foldedText, foldedQuery_) &&
-            !foldedContains(facts_[position]->foldedName, foldedQuery_)) {
-            continue;
-        }
-        filtered_.push_back(position);
+        if (matchesQuery(position)) filtered_.push_back(position);
     }
     recount();
+}
+
+bool ExportSelection::matchesQuery(size_t position) const {
+    return foldedQuery_.empty() || containsFolded(facts_[position]->foldedText, foldedQuery_) ||
+           containsFolded(facts_[position]->foldedName, foldedQuery_);
 }
 
 void ExportSelection::recount() {

@@ -72,6 +72,7 @@ public:
 
 private:
     void refilter();
+    bool matchesQuery(size_t position) const;
     void recount();
 
     RecordList records_;

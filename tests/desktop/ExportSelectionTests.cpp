@@ -124,6 +124,17 @@ TEST(ExportSelectionTest, FiltersByRangeApplicationAndUntrimmedQuery) {
     EXPECT_EQ(texts(selectionOf(records, {"2024-04-28", "2024-05-01"}, {}, "lunch")).size(), 2u);
 }
 
+TEST(ExportSelectionTest, TypingOnNarrowsAndDeletingWidensAgain) {
+    const RecordList records = journal();
+    ExportSelection selection = selectionOf(records, {"2024-04-28", "2024-05-01"});
+    const std::vector<std::pair<std::string, size_t>> steps = {
+        {"r", 4}, {"ri", 3}, {"river", 2}, {"river ", 1}, {"rive", 2}, {"", 5}, {"LUNCH", 2}, {"LUNCH A", 1}};
+    for (const auto& [query, listed] : steps) {
+        selection.setQuery(query);
+        EXPECT_EQ(selection.filtered().size(), listed) << query;
+    }
+}
+
 TEST(ExportSelectionTest, UntickedRecordsStayUntickedWhileFilteredAway) {
     const RecordList records = journal();
     ExportSelection selection = selectionOf(records, {"2024-04-28", "2024-05-01"});
