@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstring>
+
 namespace brantle {
 
 std::u16string foldedForSearch(std::string_view utf8) {
@@ -29,7 +31,22 @@ std::u16string foldedForSearch(std::string_view utf8) {
 }
 
 bool foldedContains(std::u16string_view haystack, std::u16string_view needle) {
-    return haystack.find(needle) != std::u16string_view::npos;
+    // Years of folded text are searched on every keystroke: memmem over the bytes is several
+    // times faster than a search unit by unit; a hit that falls between two code units is
+    // passed over and the search goes on.
+    if (needle.empty()) return true;
+    const auto* bytes = reinterpret_cast<const char*>(haystack.data());
+    const size_t size = haystack.size() * sizeof(char16_t);
+    const size_t needleSize = needle.size() * sizeof(char16_t);
+    size_t offset = 0;
+    while (offset + needleSize <= size) {
+        const void* found = ::memmem(bytes + offset, size - offset, needle.data(), needleSize);
+        if (!found) return false;
+        const auto at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+        if (at % sizeof(char16_t) == 0) return true;
+        offset = at + 1;
+    }
+    return false;
 }
 
 }  // namespace brantle

@@ -26,23 +26,6 @@ std::string pickerKey(const std::optional<std::string>& key, Instant now, const 
     return dayKey(now, timeZoneID);
 }
 
-// Every keystroke searches years of folded text: memmem over the bytes, going on past a hit
-// that falls between two code units.
-bool containsFolded(std::u16string_view haystack, std::u16string_view needle) {
-    if (needle.empty()) return true;
-    const auto* bytes = reinterpret_cast<const char*>(haystack.data());
-    const size_t size = haystack.size() * sizeof(char16_t);
-    const size_t needleSize = needle.size() * sizeof(char16_t);
-    size_t offset = 0;
-    while (offset + needleSize <= size) {
-        const void* found = ::memmem(bytes + offset, size - offset, needle.data(), needleSize);
-        if (!found) return false;
-        const auto at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
-        if (at % sizeof(char16_t) == 0) return true;
-        offset = at + 1;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -188,8 +171,8 @@ void ExportSelection::refilter() {
 }
 
 bool ExportSelection::matchesQuery(size_t position) const {
-    return foldedQuery_.empty() || containsFolded(facts_[position]->foldedText, foldedQuery_) ||
-           containsFolded(facts_[position]->foldedName, foldedQuery_);
+    return foldedQuery_.empty() || foldedContains(facts_[position]->foldedText, foldedQuery_) ||
+           foldedContains(facts_[position]->foldedName, foldedQuery_);
 }
 
 void ExportSelection::recount() {

@@ -17,28 +17,6 @@
 
 namespace brantle {
 
-namespace {
-
-// Folded texts are searched on every keystroke across years of records: memmem over the bytes
-// (a hit at an odd offset falls between two code units, and the search goes on past it).
-bool containsFolded(std::u16string_view haystack, std::u16string_view needle) {
-    if (needle.empty()) return true;
-    const auto* bytes = reinterpret_cast<const char*>(haystack.data());
-    const size_t size = haystack.size() * sizeof(char16_t);
-    const size_t needleSize = needle.size() * sizeof(char16_t);
-    size_t offset = 0;
-    while (offset + needleSize <= size) {
-        const void* found = ::memmem(bytes + offset, size - offset, needle.data(), needleSize);
-        if (!found) return false;
-        const auto at = static_cast<size_t>(static_cast<const char*>(found) - bytes);
-        if (at % sizeof(char16_t) == 0) return true;
-        offset = at + 1;
-    }
-    return false;
-}
-
-}  // namespace
-
 BrowserState BrowserState::openingOn(const std::string& today) {
     BrowserState state;
     state.today = today;
@@ -133,7 +111,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
         if (!state.appID.empty() && record.app.bundleID != state.appID) continue;
         if (!query.empty()) {
             const RecordFacts& recordFacts = *(*facts)[*it];
-            if (!containsFolded(recordFacts.foldedText, folded) && !containsFolded(recordFacts.foldedName, folded)) {
+            if (!foldedContains(recordFacts.foldedText, folded) && !foldedContains(recordFacts.foldedName, folded)) {
                 continue;
             }
         }

@@ -5,6 +5,7 @@
 
 #include "Core/InputRecord.h"
 #include "Core/RecordJSON.h"
+#include "Core/TextSearch.h"
 #include "Core/TimeZones.h"
 
 namespace brantle {
@@ -92,6 +93,14 @@ TEST(RecordModel, MatchesAppAndQuery) {
     for (const Case& c : cases) {
         EXPECT_EQ(record.matches(c.appID, c.query), c.matches) << c.appID << " / " << c.query;
     }
+}
+
+TEST(RecordModel, FoldedSearchNeverMatchesAcrossCodeUnits) {
+    // The bytes 61 62 occur in "\u6100\u0062" (00 61 62 00), but only between its two units.
+    EXPECT_FALSE(foldedContains(u"\u6100\u0062", u"\u6261"));
+    EXPECT_TRUE(foldedContains(u"x\u6100\u6261", u"\u6261"));
+    EXPECT_TRUE(foldedContains(u"abc", u""));
+    EXPECT_FALSE(foldedContains(u"", u"a"));
 }
 
 TEST(RecordModel, EqualityIsExactForInstantsAndCanonicalForText) {
