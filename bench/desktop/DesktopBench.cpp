@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "BenchJournal.h"
 #include "Kelvora/Views/ApplicationIcon.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/Sidebar.h"
@@ -20,28 +21,10 @@ using namespace brantle;
 
 namespace {
 
-constexpr Instant kNow = 736257600.0;  // 2024-05-01 12:00 UTC
-constexpr size_t kRecords = 100'000;
+using bench::kNow;
+using bench::kRecords;
 
-std::vector<InputRecord> journal() {
-    std::mt19937 random(7);
-    const char* words[] = {"照片", "会议", "lunch", "café", "river", "周末", "notes", "散步", "deadline", "书店"};
-    std::vector<InputRecord> records;
-    records.reserve(kRecords);
-    for (size_t i = 0; i < kRecords; ++i) {
-        std::string text;
-        while (text.size() < 500) {
-            text += words[random() % 10];
-            text += ' ';
-        }
-        const size_t app = random() % 12;
-        const Instant started = kNow - 1000.0 * 86400.0 + static_cast<double>(i) * 864.0;
-        records.push_back(InputRecord::make(Uuid::random(), started, std::nullopt, std::nullopt, "UTC",
-                                            AppIdentity{"App " + std::to_string(app), "org.app" + std::to_string(app)},
-                                            {TextRun{text, TextOrigin::input}}, true));
-    }
-    return records;
-}
+std::vector<InputRecord> journal() { return bench::benchJournal(); }
 
 // A demo-free controller whose records are the generated journal, written as daily files
 // once and loaded the way the program loads them.

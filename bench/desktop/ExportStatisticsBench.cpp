@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "BenchJournal.h"
 #include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/ApplicationIcon.h"
 #include "Kelvora/Views/StatisticsView.h"
@@ -18,28 +19,10 @@ using namespace brantle;
 
 namespace {
 
-constexpr Instant kNow = 736257600.0;  // 2024-05-01 12:00 UTC
-constexpr size_t kRecords = 100'000;
+using bench::kNow;
+using bench::kRecords;
 
-RecordList journal() {
-    std::mt19937 random(7);
-    const char* words[] = {"照片", "会议", "lunch", "café", "river", "周末", "notes", "散步", "deadline", "书店"};
-    std::vector<InputRecord> records;
-    records.reserve(kRecords);
-    for (size_t i = 0; i < kRecords; ++i) {
-        std::string text;
-        while (text.size() < 500) {
-            text += words[random() % 10];
-            text += ' ';
-        }
-        const size_t app = random() % 12;
-        const Instant started = kNow - 1000.0 * 86400.0 + static_cast<double>(i) * 864.0;
-        records.push_back(InputRecord::make(Uuid::random(), started, std::nullopt, std::nullopt, "UTC",
-                                            AppIdentity{"App " + std::to_string(app), "org.app" + std::to_string(app)},
-                                            {TextRun{text, TextOrigin::input}}, true));
-    }
-    return RecordList(std::move(records));
-}
+RecordList journal() { return RecordList(bench::benchJournal()); }
 
 // The records and their search facts, as the records window holds them when the user opens
 // the sheet or the statistics; the controller is only there to receive copy and save.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Core/InputRecord.h"
+
+namespace brantle::bench {
+
+inline constexpr Instant kNow = 736257600.0;  // 2024-05-01 12:00 UTC
+inline constexpr size_t kRecords = 100'000;
+
+// Years of journal: 100,000 records of about 500 bytes over 1,000 days in 12 applications,
+// the same every run.
+inline std::vector<InputRecord> benchJournal() {
+    std::mt19937 random(7);
+    const char* words[] = {"照片", "会议", "lunch", "café", "river", "周末", "notes", "散步", "deadline", "书店"};
+    std::vector<InputRecord> records;
+    records.reserve(kRecords);
+    for (size_t i = 0; i < kRecords; ++i) {
+        std::string text;
+        while (text.size() < 500) {
+            text += words[random() % 10];
+            text += ' ';
+        }
+        const size_t app = random() % 12;
+        const Instant started = kNow - 1000.0 * 86400.0 + static_cast<double>(i) * 864.0;
+        records.push_back(InputRecord::make(Uuid::random(), started, std::nullopt, std::nullopt, "UTC",
+                                            AppIdentity{"App " + std::to_string(app), "org.app" + std::to_string(app)},
+                                            {TextRun{text, TextOrigin::input}}, true));
+    }
+    return records;
+}
+
+}  // namespace brantle::bench
