@@ -78,11 +78,7 @@ ExportSelection::ExportSelection(RecordList records, RecordSearchIndex::Facts fa
       appID_(std::move(appID)),
       query_(std::move(query)),
       foldedQuery_(foldedForSearch(query_)) {
-    if (facts_.size() != records_.size()) {
-        facts_.clear();
-        facts_.reserve(records_.size());
-        for (const RecordList::Item& item : records_.items()) facts_.push_back(RecordSearchIndex::factsOf(item));
-    }
+    if (!facts_ || facts_->size() != records_.size()) facts_ = SearchFacts::of(records_);
     std::set<std::string> seen;
     for (const InputRecord& record : records_) {
         if (seen.insert(record.app.bundleID).second) applications_.push_back(record.app);
@@ -117,9 +113,9 @@ bool ExportSelection::setAppID(std::string appID) {
 bool ExportSelection::setQuery(std::string query) {
     if (query == query_) return false;
     query_ = std::move(query);
-    std::u16string folded = foldedForSearch(query_);
+    std::string folded = foldedForSearch(query_);
     // A query that only grows can only narrow the list: look at the listed records alone.
-    const bool narrowing = !foldedQuery_.empty() && folded.find(foldedQuery_) != std::u16string::npos;
+    const bool narrowing = !foldedQuery_.empty() && folded.find(foldedQuery_) != std::string::npos;
     foldedQuery_ = std::move(folded);
     if (narrowing) {
         std::erase_if(filtered_, [this](size_t position) { return !matchesQuery(position); });
@@ -171,8 +167,7 @@ void ExportSelection::refilter() {
 }
 
 bool ExportSelection::matchesQuery(size_t position) const {
-    return foldedQuery_.empty() || foldedContains(facts_[position]->foldedText, foldedQuery_) ||
-           foldedContains(facts_[position]->foldedName, foldedQuery_);
+    return foldedQuery_.empty() || facts_->matches(position, foldedQuery_);
 }
 
 void ExportSelection::recount() {
@@ -181,7 +176,7 @@ void ExportSelection::recount() {
     for (size_t position : filtered_) {
         if (!isChecked(records_[position].id)) continue;
         selectedCount_ += 1;
-        selectedCharacters_ += facts_[position]->characters;
+        selectedCharacters_ += facts_->characters(position);
     }
 }
 

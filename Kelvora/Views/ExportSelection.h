@@ -80,7 +80,7 @@ private:
     ExportRange range_;
     std::string appID_;
     std::string query_;
-    std::u16string foldedQuery_;
+    std::string foldedQuery_;
     std::unordered_set<Uuid> excluded_;
     std::vector<size_t> filtered_;
     size_t selectedCount_ = 0;

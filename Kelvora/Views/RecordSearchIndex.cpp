@@ -5,6 +5,30 @@
 
 namespace brantle {
 
+SearchFacts::SearchFacts(Items items) : items_(std::move(items)) {
+    texts_.reserve(items_.size());
+    names_.reserve(items_.size());
+    characters_.reserve(items_.size());
+    for (const auto& facts : items_) {
+        texts_.emplace_back(facts->foldedText);
+        names_.emplace_back(facts->foldedName);
+        characters_.push_back(facts->characters);
+    }
+}
+
+std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records) {
+    Items items;
+    items.reserve(records.size());
+    for (const RecordList::Item& item : records.items())
+        items.push_back(RecordSearchIndex::factsOf(item));
+    return std::make_shared<const SearchFacts>(std::move(items));
+}
+
+bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
+    return foldedContains(texts_[position], foldedQuery) ||
+           foldedContains(names_[position], foldedQuery);
+}
+
 RecordSearchIndex::~RecordSearchIndex() {
     if (pending_.valid()) pending_.wait();
 }
@@ -22,16 +46,16 @@ std::shared_ptr<const RecordFacts> RecordSearchIndex::factsOf(const RecordList::
 void RecordSearchIndex::update(const RecordList& records) {
     finish();
     Known known;
-    known.reserve(facts_.size());
-    for (const auto& facts : facts_) known.emplace(facts->record.get(), facts);
+    known.reserve(facts_->size());
+    for (const auto& facts : facts_->items()) known.emplace(facts->record.get(), facts);
     pending_ = std::async(std::launch::async, [records, known = std::move(known)] {
-        Facts result;
+        SearchFacts::Items result;
         result.reserve(records.size());
         for (const RecordList::Item& item : records.items()) {
             const auto found = known.find(item.get());
             result.push_back(found != known.end() ? found->second : factsOf(item));
         }
-        return result;
+        return std::make_shared<const SearchFacts>(std::move(result));
     });
 }
 

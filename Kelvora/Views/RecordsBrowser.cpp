@@ -3,11 +3,10 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cstring>
+#include <ranges>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <set>
 
 #include "Core/RecordStatistics.h"
 #include "Core/TextSearch.h"
@@ -69,63 +68,122 @@ std::unordered_set<Uuid> TimelineContent::visibleIDs(const RecordList& records) 
 
 void RecordsBrowser::setRecords(const RecordList& records) {
     records_ = records;
-    dayCounts_.clear();
-    for (const InputRecord& record : records_) ++dayCounts_[record.day];
+    lastSearch_.reset();
+    days_.clear();
+    apps_.clear();
+    appOf_.clear();
+    appOf_.reserve(records_.size());
+    std::unordered_map<std::string_view, size_t> dayIndex;
+    std::unordered_map<std::string_view, uint32_t> appIndex;
+    size_t day = 0;
+    for (size_t position = 0; position < records_.size(); ++position) {
+        const InputRecord& record = records_[position];
+        // Records come day by day, so the day is usually the previous record's.
+        if (days_.empty() || days_[day].key != record.day) {
+            auto [found, added] = dayIndex.try_emplace(record.day, days_.size());
+            if (added) days_.push_back(DayBucket{record.day, {}});
+            day = found->second;
+        }
+        days_[day].positions.push_back(position);
+        auto [app, added] = appIndex.try_emplace(record.app.bundleID, static_cast<uint32_t>(apps_.size()));
+        if (added) apps_.push_back(record.app);
+        appOf_.push_back(app->second);
+    }
+    std::sort(days_.begin(), days_.end(), [](const DayBucket& a, const DayBucket& b) { return a.key < b.key; });
+    appsByName_ = apps_;
+    sortByName(appsByName_);
     index_.update(records_);
 }
 
 std::vector<DayEntry> RecordsBrowser::dayList(const std::string& today) const {
     std::vector<DayEntry> days;
-    days.reserve(dayCounts_.size() + 1);
-    if (!dayCounts_.contains(today)) days.push_back(DayEntry{today, 0});
-    for (const auto& [key, count] : dayCounts_) days.push_back(DayEntry{key, count});
-    std::sort(days.begin(), days.end(), [](const DayEntry& a, const DayEntry& b) { return a.key > b.key; });
+    days.reserve(days_.size() + 1);
+    for (auto bucket = days_.rbegin(); bucket != days_.rend(); ++bucket) {
+        days.push_back(DayEntry{bucket->key, bucket->positions.size()});
+    }
+    const auto at = std::lower_bound(days.begin(), days.end(), today,
+                                     [](const DayEntry& entry, const std::string& key) { return entry.key > key; });
+    if (at == days.end() || at->key != today) days.insert(at, DayEntry{today, 0});
     return days;
+}
+
+std::vector<AppIdentity> RecordsBrowser::applicationsOf(const std::vector<size_t>& positions) const {
+    std::vector<AppIdentity> applications;
+    std::vector<char> seen(apps_.size(), 0);
+    for (size_t position : positions) {
+        if (seen[appOf_[position]]) continue;
+        seen[appOf_[position]] = 1;
+        applications.push_back(records_[position].app);
+    }
+    sortByName(applications);
+    return applications;
 }
 
 TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
     TimelineContent content;
     const std::string query = trimmedQuery(state.query);
-    const std::u16string folded = foldedForSearch(query);
+    const std::string folded = foldedForSearch(query);
     // Searching and counting everything need the facts of every record; a single day is
     // counted directly, so a window opened on today never waits for the worker.
     const bool wholeList = !state.day.has_value() || !query.empty();
-    const RecordSearchIndex::Facts* facts = wholeList || index_.isReady() ? &index_.facts() : nullptr;
+    const SearchFacts* facts = wholeList || index_.isReady() ? index_.facts().get() : nullptr;
 
-    std::vector<size_t> dayRecords;
-    std::unordered_set<std::string_view> seenApps;
-    for (size_t position = 0; position < records_.size(); ++position) {
-        const InputRecord& record = records_[position];
-        if (state.day && record.day != *state.day) continue;
-        dayRecords.push_back(position);
-        if (seenApps.insert(record.app.bundleID).second) content.applications.push_back(record.app);
+    // The buckets shown: every day, or the selected one (none when it has no records).
+    auto first = days_.begin();
+    auto last = days_.end();
+    if (state.day) {
+        first = std::lower_bound(days_.begin(), days_.end(), *state.day,
+                                 [](const DayBucket& bucket, const std::string& key) { return bucket.key < key; });
+        last = first != days_.end() && first->key == *state.day ? first + 1 : first;
     }
-    sortByName(content.applications);
+    content.applications = !state.day ? appsByName_ : first != last ? applicationsOf(first->positions)
+                                                                     : std::vector<AppIdentity>{};
 
-    // Newest first: the records arrive mostly day by day, so a group is usually the last one.
-    std::vector<TimelineGroup> groups;
-    std::unordered_map<std::string_view, size_t> groupOfDay;
-    std::unordered_set<std::string_view> visibleApps;
-    for (auto it = dayRecords.rbegin(); it != dayRecords.rend(); ++it) {
-        const InputRecord& record = records_[*it];
-        if (!state.appID.empty() && record.app.bundleID != state.appID) continue;
-        if (!query.empty()) {
-            const RecordFacts& recordFacts = *(*facts)[*it];
-            if (!foldedContains(recordFacts.foldedText, folded) && !foldedContains(recordFacts.foldedName, folded)) {
-                continue;
-            }
+    std::optional<uint32_t> appFilter;
+    if (!state.appID.empty()) {
+        const auto app = std::find_if(apps_.begin(), apps_.end(),
+                                      [&](const AppIdentity& identity) { return identity.bundleID == state.appID; });
+        appFilter = static_cast<uint32_t>(app - apps_.begin());  // past the end when it has no records
+    }
+    const auto keeps = [&](size_t position) {
+        if (appFilter && appOf_[position] != *appFilter) return false;
+        if (folded.empty()) return true;
+        return facts->matches(position, folded);
+    };
+
+    std::vector<char> visibleApps(apps_.size(), 0);
+    const auto addGroup = [&](const std::string& day, auto&& positions) {
+        TimelineGroup group{day, {}};
+        for (size_t position : positions) {
+            if (!keeps(position)) continue;
+            group.records.push_back(position);
+            visibleApps[appOf_[position]] = 1;
+            content.characters += facts ? facts->characters(position) : characterCount(records_[position]);
         }
-        auto [slot, added] = groupOfDay.try_emplace(record.day, groups.size());
-        if (added) groups.push_back(TimelineGroup{record.day, {}});
-        groups[slot->second].records.push_back(*it);
-        visibleApps.insert(record.app.bundleID);
-        content.recordCount += 1;
-        content.characters += facts ? (*facts)[*it]->characters : characterCount(record);
+        content.recordCount += group.records.size();
+        if (!group.records.empty()) content.groups.push_back(std::move(group));
+    };
+
+    // A query that only grew matches a subset of what it matched before: search just those.
+    const bool narrowing = lastSearch_ && !folded.empty() && lastSearch_->day == state.day &&
+                           lastSearch_->appID == state.appID &&
+                           folded.find(lastSearch_->foldedQuery) != std::string::npos;
+    if (narrowing) {
+        const TimelineContent previous = std::move(lastSearch_->content);
+        for (const TimelineGroup& group : previous.groups) addGroup(group.day, group.records);
+    } else {
+        // Newest day first, and the newest record of a day first.
+        for (auto bucket = std::make_reverse_iterator(last); bucket != std::make_reverse_iterator(first); ++bucket) {
+            addGroup(bucket->key, std::views::reverse(bucket->positions));
+        }
     }
-    content.applicationCount = visibleApps.size();
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const TimelineGroup& a, const TimelineGroup& b) { return a.day > b.day; });
-    content.groups = std::move(groups);
+    content.applicationCount = static_cast<size_t>(std::count(visibleApps.begin(), visibleApps.end(), 1));
+
+    if (folded.empty()) {
+        lastSearch_.reset();
+    } else {
+        lastSearch_ = LastSearch{state.day, state.appID, folded, content};
+    }
     return content;
 }
 

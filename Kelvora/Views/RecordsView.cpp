@@ -259,7 +259,7 @@ void RecordsView::refresh() {
     body_->setCurrentWidget(state_.reviewing ? static_cast<QWidget*>(statistics_) : body_->widget(0));
     if (state_.reviewing) {
         statistics_->setRecords(browser_.records(), [facts = browser_.searchFacts()](size_t position) {
-            return facts[position]->characters;
+            return facts->characters(position);
         });
     }
 

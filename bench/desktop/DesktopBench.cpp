@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <random>
 
@@ -81,17 +82,51 @@ void OpenRecordsWindow(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(j.controller->records().size());
 }
 
-// Types "照片 café" one character at a time, then empties the field: one iteration per keystroke.
-void SearchKeystroke(benchmark::State& state) {
+// Each step is the search field's text after one keystroke: one iteration per keystroke.
+void typeIntoSearchField(benchmark::State& state, const std::vector<QString>& steps) {
     Journal& j = sharedJournal();
     auto view = openWindow(j);
-    view->setQuery("x");  // the first search waits for the folded texts; keystrokes after it do not
-    const std::vector<std::string> steps{"照", "照片", "照片 ", "照片 c", "照片 ca", "照片 caf", "照片 café", ""};
+    QLineEdit* field = view->sidebar()->searchField();
+    field->setText(QStringLiteral("x"));  // the first search waits for the folded texts; keystrokes after it do not
+    field->clear();
+    QCoreApplication::processEvents();
     size_t step = 0;
     for (auto _ : state) {
-        view->setQuery(steps[step++ % steps.size()]);
+        field->setText(steps[step++ % steps.size()]);
         QCoreApplication::processEvents();
     }
+}
+
+// Types "照片 café" one character at a time, then empties the field. Nearly every record holds
+// "照", so the first keystroke lists almost all 100,000.
+void SearchKeystroke(benchmark::State& state) {
+    typeIntoSearchField(state, {QStringLiteral("照"), QStringLiteral("照片"), QStringLiteral("照片 "),
+                                QStringLiteral("照片 c"), QStringLiteral("照片 ca"), QStringLiteral("照片 caf"),
+                                QStringLiteral("照片 café"), QString()});
+}
+
+// The worst keystroke: the first character into an empty field, listing almost every record.
+void SearchFirstKeystroke(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    auto view = openWindow(j);
+    QLineEdit* field = view->sidebar()->searchField();
+    field->setText(QStringLiteral("x"));  // waits for the folded texts
+    field->clear();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        field->setText(QStringLiteral("照"));
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        field->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// Words that no record holds: every keystroke reads all 50 MB of text to the end.
+void SearchKeystrokeWithoutMatches(benchmark::State& state) {
+    typeIntoSearchField(state, {QStringLiteral("q"), QStringLiteral("qz"), QStringLiteral("qzx"), QString(),
+                                QStringLiteral("伞"), QStringLiteral("伞z"), QString()});
 }
 
 // The same keystrokes through the derived values alone, without the widgets.
@@ -137,6 +172,8 @@ void ChangeApplicationFilterOverAllDays(benchmark::State& state) {
 
 BENCHMARK(OpenRecordsWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchFirstKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchKeystrokeWithoutMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchKeystrokeDerivedValuesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChangeDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChangeApplicationFilterOverAllDays)->Unit(benchmark::kMillisecond);

@@ -113,7 +113,7 @@ void DrawStatistics(benchmark::State& state) {
     view.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        view.setRecords(j.records, [&j](size_t position) { return j.facts[position]->characters; });
+        view.setRecords(j.records, [&j](size_t position) { return j.facts->characters(position); });
         QCoreApplication::processEvents();
         view.repaint();
     }

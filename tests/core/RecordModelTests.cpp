@@ -95,12 +95,27 @@ TEST(RecordModel, MatchesAppAndQuery) {
     }
 }
 
-TEST(RecordModel, FoldedSearchNeverMatchesAcrossCodeUnits) {
-    // The bytes 61 62 occur in "\u6100\u0062" (00 61 62 00), but only between its two units.
-    EXPECT_FALSE(foldedContains(u"\u6100\u0062", u"\u6261"));
-    EXPECT_TRUE(foldedContains(u"x\u6100\u6261", u"\u6261"));
-    EXPECT_TRUE(foldedContains(u"abc", u""));
-    EXPECT_FALSE(foldedContains(u"", u"a"));
+TEST(RecordModel, FoldedSearchMatchesWholeCharacters) {
+    struct Case {
+        const char* text;
+        const char* query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Straße", "STRASSE", true},
+        {"ﬁle", "FILE", true},
+        {"Cafe\u0301 au lait", "café", true},  // decomposed text, precomposed query
+        {"日本語", "本語", true},
+        {"日本語", "語日", false},
+        {"\u4e00\u4e01", "\u4e01", true},
+        {"\u4e00", "\u4e01", false},           // same lead and continuation bytes but one
+        {"abc", "", true},
+        {"", "a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(foldedContains(foldedForSearch(c.text), foldedForSearch(c.query)), c.found)
+            << c.text << " / " << c.query;
+    }
 }
 
 TEST(RecordModel, EqualityIsExactForInstantsAndCanonicalForText) {

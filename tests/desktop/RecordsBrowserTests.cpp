@@ -1,0 +1,172 @@
+// The records window's derived values against a plain reference: every state is worked out
+// again from the whole list with InputRecord::matches, so the day buckets, application
+// indices and the narrowing of a growing query must never change what is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "Core/RecordStatistics.h"
+#include "DesktopTestSupport.h"
+#include "Kelvora/Views/RecordsBrowser.h"
+#include "Platform/Controller/ExclusionList.h"
+
+namespace brantle {
+namespace {
+
+struct Expected {
+    std::vector<std::string> applications;  // bundle identifiers, in the order shown
+    std::vector<std::pair<std::string, std::vector<Uuid>>> groups;
+    size_t characters = 0;
+    size_t applicationCount = 0;
+};
+
+Expected reference(const std::vector<InputRecord>& records, const BrowserState& state) {
+    Expected expected;
+    std::vector<AppIdentity> applications;
+    for (const InputRecord& record : records) {
+        if (state.day && record.day != *state.day) continue;
+        const bool known = std::any_of(
+            applications.begin(), applications.end(),
+            [&](const AppIdentity& app) { return app.bundleID == record.app.bundleID; });
+        if (!known) applications.push_back(record.app);
+    }
+    sortByName(applications);
+    for (const AppIdentity& app : applications)
+        expected.applications.push_back(app.bundleID + "/" + app.name);
+
+    std::map<std::string, std::vector<Uuid>, std::greater<>> byDay;
+    std::set<std::string> visibleApps;
+    const std::string query = trimmedQuery(state.query);
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (state.day && record->day != *state.day) continue;
+        if (!record->matches(state.appID, query)) continue;
+        byDay[record->day].push_back(record->id);
+        visibleApps.insert(record->app.bundleID);
+        expected.characters += characterCount(*record);
+    }
+    expected.groups.assign(byDay.begin(), byDay.end());
+    expected.applicationCount = visibleApps.size();
+    return expected;
+}
+
+Expected shown(RecordsBrowser& browser, const BrowserState& state) {
+    const TimelineContent content = browser.timeline(state);
+    Expected actual;
+    for (const AppIdentity& app : content.applications)
+        actual.applications.push_back(app.bundleID + "/" + app.name);
+    size_t count = 0;
+    for (const TimelineGroup& group : content.groups) {
+        std::vector<Uuid> ids;
+        for (size_t position : group.records) ids.push_back(browser.records()[position].id);
+        count += ids.size();
+        actual.groups.emplace_back(group.day, std::move(ids));
+    }
+    EXPECT_EQ(content.recordCount, count);
+    actual.characters = content.characters;
+    actual.applicationCount = content.applicationCount;
+    return actual;
+}
+
+void expectSame(const Expected& actual, const Expected& expected, const std::string& step) {
+    EXPECT_EQ(actual.applications, expected.applications) << step;
+    EXPECT_EQ(actual.groups, expected.groups) << step;
+    EXPECT_EQ(actual.characters, expected.characters) << step;
+    EXPECT_EQ(actual.applicationCount, expected.applicationCount) << step;
+}
+
+class RandomJournal {
+  public:
+    explicit RandomJournal(unsigned seed) : random_(seed) {}
+
+    InputRecord record() {
+        static const char* const words[] = {"café", "CAFE", "Straße",  "照片",     "照相",
+                                            " ",    "ab",   "b\u0301", "👍🏽", "\n"};
+        static const char* const days[] = {"2024-04-28", "2024-04-29", "2024-05-01", "2023-12-31"};
+        static const AppIdentity apps[] = {{"Notes", "org.notes"},
+                                           {"Mail", "org.mail"},
+                                           {"Café Chat", "org.chat"},
+                                           {"Notes (renamed)", "org.notes"}};
+        std::string text;
+        for (size_t n = pick(6) + 1; n > 0; --n) text += words[pick(std::size(words))];
+        InputRecord record = InputRecord::make(Uuid::random(), testing::kDesktopStart, std::nullopt,
+                                               std::nullopt, "UTC", apps[pick(std::size(apps))],
+                                               {TextRun{text, TextOrigin::input}}, true);
+        record.day = days[pick(std::size(days))];
+        return record;
+    }
+    size_t pick(size_t bound) {
+        return std::uniform_int_distribution<size_t>(0, bound - 1)(random_);
+    }
+
+  private:
+    std::mt19937 random_;
+};
+
+TEST(RecordsBrowser, TimelineAgreesWithAPlainFilterThroughTypingNavigationAndNewLists) {
+    const char* const queries[] = {"café au", "照片", " CAFE ", "straSSe", "b", "Notes", "👍", "zz"};
+    const std::optional<std::string> days[] = {std::nullopt, "2024-05-01", "2024-04-28",
+                                               "2020-01-01"};
+    const char* const apps[] = {"", "org.notes", "org.chat", "org.gone"};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        RandomJournal journal(seed);
+        std::vector<InputRecord> records;
+        for (size_t n = journal.pick(60); n > 0; --n) records.push_back(journal.record());
+        RecordsBrowser browser;
+        browser.setRecords(RecordList(records));
+        BrowserState state = BrowserState::openingOn("2024-05-01");
+        for (int step = 0; step < 60; ++step) {
+            switch (journal.pick(5)) {
+                case 0: {  // types a query one byte at a time: each step narrows the last
+                    const std::string query = queries[journal.pick(std::size(queries))];
+                    for (size_t length = 1; length <= query.size(); ++length) {
+                        editQuery(state, query.substr(0, length));
+                        expectSame(shown(browser, state), reference(records, state),
+                                   "seed " + std::to_string(seed) + " typing " + state.query);
+                    }
+                    break;
+                }
+                case 1:  // erases the last character, or all of it
+                    editQuery(state, journal.pick(2)
+                                         ? std::string()
+                                         : state.query.substr(0, state.query.size() / 2));
+                    break;
+                case 2:
+                    state.day = days[journal.pick(std::size(days))];
+                    break;
+                case 3:
+                    state.appID = apps[journal.pick(std::size(apps))];
+                    break;
+                case 4:  // a record saved while the window is open
+                    records.push_back(journal.record());
+                    if (!records.empty() && journal.pick(3) == 0) records.erase(records.begin());
+                    browser.setRecords(RecordList(records));
+                    break;
+            }
+            expectSame(shown(browser, state), reference(records, state),
+                       "seed " + std::to_string(seed));
+        }
+    }
+}
+
+TEST(RecordsBrowser, DayListHasEveryDayAndTodayNewestFirst) {
+    RandomJournal journal(3);
+    std::vector<InputRecord> records;
+    for (int n = 0; n < 40; ++n) records.push_back(journal.record());
+    RecordsBrowser browser;
+    browser.setRecords(RecordList(records));
+    for (const std::string today : {"2024-05-01", "2024-05-02", "2024-04-30", "2023-01-01"}) {
+        std::map<std::string, size_t, std::greater<>> counts{{today, 0}};
+        for (const InputRecord& record : records) ++counts[record.day];
+        std::vector<std::pair<std::string, size_t>> expected(counts.begin(), counts.end());
+        std::vector<std::pair<std::string, size_t>> actual;
+        for (const DayEntry& entry : browser.dayList(today))
+            actual.emplace_back(entry.key, entry.count);
+        EXPECT_EQ(actual, expected) << today;
+    }
+}
+
+}  // namespace
+}  // namespace brantle
