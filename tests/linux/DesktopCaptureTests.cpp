@@ -15,6 +15,7 @@
 
 #include "Core/RecordExport.h"
 #include "tests/linux/DesktopSession.h"
+#include "tests/linux/LongText.h"
 
 namespace {
 
@@ -69,22 +70,44 @@ std::string describe(const std::vector<brantle::InputRecord>& records) {
     return text;
 }
 
-struct Toolkit {
-    TestApplication app;
-    // Opens the Edit menu and chooses Paste with the keyboard.
-    std::string menuPasteKeys;
-};
-
 const TestApplication kGtk{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test", "org.brantle.GtkTest"};
 const TestApplication kQt{"Qt", BRANTLE_QT_TEST_APP, "Brantle Qt test", "org.brantle.QtTest"};
 
-class DesktopCapture : public ::testing::TestWithParam<Toolkit> {
+constexpr const char* kGreeting = "hello 你好";
+constexpr const char* kClip = "first clip";
+constexpr const char* kOtherText = "not the target";
+
+// A field of a running test application and what the test typed and pasted into it so far.
+struct Field {
+    Child* application;
+    fs::path output;
+    std::string name;
+    std::string text;
+    // The desktop entry of a recorded field's application: the program's trace shows each
+    // reading of the field. Empty for fields the program may not read.
+    std::string recordedAs;
+};
+
+// The length of UTF-8 text in UTF-16 units, as the trace counts a field.
+size_t utf16Length(const std::string& text) {
+    size_t units = 0;
+    for (const char byte : text) {
+        const auto value = static_cast<unsigned char>(byte);
+        if ((value & 0xC0) != 0x80) units += 1;  // a character starts here
+        if (value >= 0xF0) units += 1;           // outside the basic plane: a surrogate pair
+    }
+    return units;
+}
+
+class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs the session of scripts/headless-session.sh";
         session_.emplace(fs::temp_directory_path() / ("brantle-desktop-" + std::to_string(getpid()) +
-                                                      "-" + GetParam().app.name));
+                                                      "-" + GetParam().name));
+        ASSERT_TRUE(prepareKeyboard(std::string(kGreeting) + kSecret + kOtherText))
+            << "every character typed needs a key of its own (xmodmap, xset)";
     }
     void TearDown() override {
         clipboard_.reset();
@@ -104,15 +127,71 @@ class DesktopCapture : public ::testing::TestWithParam<Toolkit> {
             std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard",
                                      file.string()},
             session_->root() / "xclip.out");
-        pause(300ms);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        std::string owned;
+        while ((owned = output("xclip -o -selection clipboard 2>/dev/null")) != text &&
+               std::chrono::steady_clock::now() < end) {
+            pause(50ms);
+        }
+        ASSERT_EQ(owned, text) << "xclip holds the clipboard";
     }
-    void type(const std::string& text) {
+
+    // Waits until the application's field shows everything typed and pasted into it and, for
+    // a recorded field, until the program has read the field since `traceSize`, so that the
+    // next step starts from a known state however busy the machine is (a person typing is
+    // slower than the program by far; xdotool is not).
+    void expectText(const Field& field, size_t traceSize) {
+        const std::string expected = brantle::escapeLine(field.text);
+        const ApplicationState state =
+            waitForState(*field.application, field.output, field.name,
+                         [&](const ApplicationState& seen) { return seen.text == expected; });
+        ASSERT_EQ(state.text, expected) << "the test application's " << field.name << " field";
+        if (field.recordedAs.empty()) return;
+        ASSERT_TRUE(session_->waitForTrace("] sample bundle=" + field.recordedAs + " utf16=" +
+                                               std::to_string(utf16Length(field.text)) + " ",
+                                           traceSize, 10s))
+            << "the program reads [" << field.text << "] on its own\n"
+            << session_->trace().substr(traceSize);
+    }
+    void type(Field& field, const std::string& text) {
+        const size_t traceSize = session_->trace().size();
         ASSERT_EQ(run("xdotool type --delay 40 '" + text + "'"), 0);
-        pause(400ms);
+        field.text += text;
+        expectText(field, traceSize);
     }
-    void keys(const std::string& keys) {
-        ASSERT_EQ(run("xdotool " + keys), 0);
-        pause(500ms);
+    // Presses keys that paste `pasted` into the field.
+    void pasteWithKeys(Field& field, const std::string& keys, const std::string& pasted) {
+        const size_t traceSize = session_->trace().size();
+        ASSERT_EQ(run("xdotool key " + keys), 0);
+        field.text += pasted;
+        expectText(field, traceSize);
+    }
+    // Opens the Edit menu from the keyboard and chooses Paste with Return.
+    void pasteFromMenu(Field& field, const std::string& pasted) {
+        const size_t traceSize = session_->trace().size();
+        ASSERT_EQ(run("xdotool key alt+e"), 0);
+        ApplicationState state =
+            waitForState(*field.application, field.output, field.name,
+                         [](const ApplicationState& seen) { return seen.menu != "closed"; });
+        ASSERT_NE(state.menu, "closed") << "the Edit menu opens";
+        // GTK opens a menu from the keyboard with nothing highlighted, Qt highlights the first
+        // item.
+        if (state.menu != "paste") {
+            ASSERT_EQ(run("xdotool key Down"), 0);
+            state = waitForState(*field.application, field.output, field.name,
+                                 [](const ApplicationState& seen) { return seen.menu == "paste"; });
+            ASSERT_EQ(state.menu, "paste") << "Down highlights Paste";
+        }
+        ASSERT_EQ(run("xdotool key Return"), 0);
+        field.text += pasted;
+        expectText(field, traceSize);
+    }
+    static void focus(const Field& field) {
+        ASSERT_TRUE(field.application->send("focus " + field.name));
+        const ApplicationState state =
+            waitForState(*field.application, field.output, field.name,
+                         [&](const ApplicationState& seen) { return seen.focus == field.name; });
+        ASSERT_EQ(state.focus, field.name);
     }
 
     std::optional<SessionFolder> session_;
@@ -120,13 +199,17 @@ class DesktopCapture : public ::testing::TestWithParam<Toolkit> {
 };
 
 TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
-    const TestApplication& target = GetParam().app;
+    const TestApplication& target = GetParam();
     const TestApplication& other = target.name == "GTK" ? kQt : kGtk;
     const SessionFolder& session = *session_;
     std::unique_ptr<Child> otherApp = session.launch(other);
     std::unique_ptr<Child> app = session.launch(target);
     ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
     ASSERT_TRUE(waitFor(session.applicationOutput(other), "ready", 10s));
+    Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
+    Field multi{app.get(), session.applicationOutput(target), "multi", "", target.desktopID};
+    Field password{app.get(), session.applicationOutput(target), "password", "", ""};
+    Field otherSingle{otherApp.get(), session.applicationOutput(other), "single", "", ""};
 
     // The sanitizers' settings of the test run, with the reports from system libraries that
     // only the desktop program loads left out.
@@ -145,19 +228,19 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
                                      seen, 10s))
         << session.trace();
 
-    type("hello 你好");
-    setClipboard("first clip");
-    keys("key ctrl+v");
+    ASSERT_NO_FATAL_FAILURE(type(single, kGreeting));
+    ASSERT_NO_FATAL_FAILURE(setClipboard(kClip));
+    ASSERT_NO_FATAL_FAILURE(pasteWithKeys(single, "ctrl+v", kClip));
 
     seen = session.trace().size();
-    ASSERT_TRUE(app->send("focus multi"));
+    ASSERT_NO_FATAL_FAILURE(focus(multi));
     ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID + " role=AXTextArea",
                                      seen, 10s))
         << session.trace();
-    type("abc");
-    keys("key shift+Insert");
-    type("x");
-    keys(GetParam().menuPasteKeys);
+    ASSERT_NO_FATAL_FAILURE(type(multi, "abc"));
+    ASSERT_NO_FATAL_FAILURE(pasteWithKeys(multi, "shift+Insert", kClip));
+    ASSERT_NO_FATAL_FAILURE(type(multi, "x"));
+    ASSERT_NO_FATAL_FAILURE(pasteFromMenu(multi, kClip));
 
     // Moving the focus closed the single-line record, and the program saved it while running.
     const auto savedUntil = std::chrono::steady_clock::now() + 10s;
@@ -170,16 +253,19 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
     ASSERT_EQ(saved.size(), 2U) << describe(saved);
     EXPECT_TRUE(saved[0].isFinal) << "the single-line record is closed as focus moves";
     EXPECT_FALSE(saved[1].isFinal) << "the multi-line field still has the focus";
-    EXPECT_EQ(runsOf(saved[0]), (Runs{{"input", "hello 你好"}, {"paste", "first clip"}}))
+    EXPECT_EQ(runsOf(saved[0]), (Runs{{"input", kGreeting}, {"paste", kClip}}))
         << describe(saved);
 
-    ASSERT_TRUE(app->send("focus password"));
-    pause(500ms);
-    type(kSecret);
+    ASSERT_NO_FATAL_FAILURE(focus(password));
+    ASSERT_NO_FATAL_FAILURE(type(password, kSecret));
 
+    // The program sees the other application come to the front, and records nothing of it.
     seen = session.trace().size();
     ASSERT_TRUE(focusWindow(other.windowTitle));
-    type("not the target");
+    ASSERT_TRUE(session.waitForTrace("front bundle=" + other.desktopID, seen, 10s))
+        << session.trace();
+    ASSERT_NO_FATAL_FAILURE(type(otherSingle, kOtherText));
+    pause(500ms);
 
     EXPECT_EQ(program->stop(20s), 0) << "a quit request saves and ends the program\n"
                                      << readFile(session.programOutput()) << session.trace();
@@ -191,32 +277,36 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
         EXPECT_EQ(record.app.name, target.name + " test") << "the desktop entry's name";
         EXPECT_TRUE(record.isFinal) << "every record is closed by focus moving or the quit";
     }
-    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", "hello 你好"}, {"paste", "first clip"}}))
+    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", kGreeting}, {"paste", kClip}}))
         << describe(records);
-    EXPECT_EQ(runsOf(records[1]), (Runs{{"input", "abc"},
-                                        {"paste", "first clip"},
-                                        {"input", "x"},
-                                        {"paste", "first clip"}}))
+    EXPECT_EQ(runsOf(records[1]),
+              (Runs{{"input", "abc"}, {"paste", kClip}, {"input", "x"}, {"paste", kClip}}))
         << describe(records);
     EXPECT_LE(records[0].updatedAt, records[1].startedAt);
 
     // The password and the other application's text appear nowhere: not in the data folder,
     // not in the trace, not in anything the program printed.
     EXPECT_FALSE(anyFileHolds(session.records(), kSecret));
-    EXPECT_FALSE(anyFileHolds(session.records(), "not the target"));
+    EXPECT_FALSE(anyFileHolds(session.records(), kOtherText));
     EXPECT_FALSE(anyFileHolds(session.records(), other.desktopID));
     const std::string printed = readFile(session.programOutput()) + session.trace();
     EXPECT_EQ(printed.find(kSecret), std::string::npos);
-    EXPECT_EQ(printed.find("not the target"), std::string::npos);
-    // The program did see the other application come to the front, and recorded nothing of it.
-    EXPECT_NE(session.trace().find("front bundle=" + other.desktopID, seen), std::string::npos)
-        << session.trace();
+    EXPECT_EQ(printed.find(kOtherText), std::string::npos);
 }
 
+}  // namespace
+
+namespace brantle::desktop_session {
+// Names the application in test output instead of dumping its bytes.
+void PrintTo(const TestApplication& app, std::ostream* stream) {
+    *stream << app.name;
+}
+}  // namespace brantle::desktop_session
+
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(
-    Toolkits, DesktopCapture,
-    ::testing::Values(Toolkit{kGtk, "key alt+e sleep 0.4 key Down sleep 0.3 key Return"},
-                      Toolkit{kQt, "key alt+e sleep 0.4 key Return"}),
-    [](const ::testing::TestParamInfo<Toolkit>& parameter) { return parameter.param.app.name; });
+    Toolkits, DesktopCapture, ::testing::Values(kGtk, kQt),
+    [](const ::testing::TestParamInfo<TestApplication>& parameter) { return parameter.param.name; });
 
 }  // namespace

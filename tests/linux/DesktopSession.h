@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,6 +232,121 @@ inline bool focusWindow(const std::string& title) {
     if (window.empty() || run("xdotool windowfocus " + window) != 0) return false;
     pause(300ms);
     return true;
+}
+
+// Makes injected typing independent of how busy the machine is. xdotool types a character that
+// has no key by binding it to a spare keycode, pressing that and binding the keycode back; an
+// application that reads the keymap only after the binding went back sees a key without a
+// character, and the character is lost. Each character of `typed` that has no key is bound here
+// to a spare keycode of its own for the rest of the session (before the applications start), so
+// xdotool finds it in the keymap. Automatic key repeat is switched off too: a press held longer
+// than the repeat delay because xdotool was not scheduled would type the character twice.
+inline bool prepareKeyboard(const std::string& typed) {
+    std::set<char32_t> characters;
+    for (size_t index = 0; index < typed.size();) {
+        const auto byte = static_cast<unsigned char>(typed[index]);
+        const size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t character = length == 1 ? byte : byte & (0x7Fu >> length);
+        for (size_t next = 1; next < length && index + next < typed.size(); ++next)
+            character = (character << 6) | (static_cast<unsigned char>(typed[index + next]) & 0x3F);
+        if (character > 0x7E) characters.insert(character);
+        index += length;
+    }
+    if (run("xset r off") != 0) return false;
+    const auto keysymName = [](char32_t character) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(character));
+        return std::string(name);
+    };
+    // "keycode  93 = " lists a keycode without keysyms; keysyms of characters show as "U4F60".
+    std::istringstream keymap(output("xmodmap -pke"));
+    std::vector<int> spare;
+    std::set<std::string> bound;
+    for (std::string line; std::getline(keymap, line);) {
+        std::istringstream words(line);
+        std::string keyword, equals, keysym;
+        int keycode = 0;
+        if (!(words >> keyword >> keycode >> equals) || keyword != "keycode") continue;
+        if (!(words >> keysym)) {
+            spare.push_back(keycode);
+            continue;
+        }
+        bound.insert(keysym);
+        while (words >> keysym) bound.insert(keysym);
+    }
+    // xdotool takes the first spare keycode for its own bindings: leave the low ones to it.
+    for (const char32_t character : characters) {
+        const std::string name = keysymName(character);
+        if (bound.count(name)) continue;
+        if (spare.size() < 2) return false;
+        const int keycode = spare.back();
+        spare.pop_back();
+        if (run("xmodmap -e 'keycode " + std::to_string(keycode) + " = " + name + " " + name +
+                "'") != 0)
+            return false;
+    }
+    const std::string keysyms = output("xmodmap -pke");
+    for (const char32_t character : characters) {
+        if (keysyms.find(" " + keysymName(character)) == std::string::npos) return false;
+    }
+    return true;
+}
+
+// What a test application reports of itself (see GtkTestApp.cpp): the field with the keyboard
+// focus, the state of its Edit menu ("closed", "open" or "paste") and one field's text, with
+// backslashes doubled and line feeds as "\n".
+struct ApplicationState {
+    std::string focus;
+    std::string menu;
+    std::string text;
+};
+
+// Asks a test application for its state and `field`'s text, and waits up to `limit` for the
+// answer in its output file.
+inline std::optional<ApplicationState> queryState(Child& application, const fs::path& outputFile,
+                                                  const std::string& field,
+                                                  std::chrono::milliseconds limit = 5s) {
+    static int queries = 0;
+    const std::string answer = "state " + std::to_string(++queries) + " ";
+    if (!application.send(answer + field)) return std::nullopt;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string lines = readFile(outputFile);
+        const size_t start = lines.find(answer);
+        const size_t stop = start == std::string::npos ? start : lines.find('\n', start);
+        if (stop != std::string::npos) {
+            std::istringstream words(lines.substr(start + answer.size(), stop - start - answer.size()));
+            ApplicationState state;
+            std::string word;
+            while (words >> word && word.rfind("text=", 0) != 0) {
+                if (word.rfind("focus=", 0) == 0) state.focus = word.substr(6);
+                if (word.rfind("menu=", 0) == 0) state.menu = word.substr(5);
+            }
+            const size_t text = lines.find(" text=", start);
+            if (text < stop) state.text = lines.substr(text + 6, stop - text - 6);
+            return state;
+        }
+        pause(20ms);
+    }
+    return std::nullopt;
+}
+
+// Asks again and again until `accept` takes the application's state or `limit` has passed; the
+// last state seen either way (empty when the application never answered).
+template <typename Accept>
+ApplicationState waitForState(Child& application, const fs::path& outputFile,
+                              const std::string& field, Accept accept,
+                              std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    ApplicationState last;
+    do {
+        if (auto state = queryState(application, outputFile, field)) {
+            last = *state;
+            if (accept(last)) return last;
+        }
+        pause(50ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return last;
 }
 
 // Seconds since 1970 on the trace line's stamp ("[Zorvane 1714552200.25] …"), or a negative

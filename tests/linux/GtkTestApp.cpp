@@ -4,7 +4,12 @@
 // multi-line field a long text for measurements:
 //   focus single|multi|password
 //   fill N      (the multi-line field holds N characters: lines of 99 letters and a line feed)
-// and prints "ready" once its window is shown, "focused NAME" and "filled N" when done.
+//   state TOKEN FIELD
+// and prints "ready" once its window is shown, "focused NAME" and "filled N" when done, and
+// "state TOKEN focus=NAME menu=closed|open|paste text=TEXT" for a state query: the field with
+// the keyboard focus ("none" for another widget), whether the Edit menu is open and Paste
+// highlighted in it, and FIELD's text with backslashes doubled and line feeds as "\n". A test
+// waits on these answers instead of guessing how long the application takes.
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,6 +23,22 @@ namespace {
 
 std::map<std::string, GtkWidget*> fields;
 GtkWidget* window = nullptr;
+GtkWidget* editMenu = nullptr;
+GtkWidget* pasteItem = nullptr;
+
+std::string textOf(const std::string& name) {
+    const auto field = fields.find(name);
+    if (field == fields.end()) return {};
+    if (GTK_IS_ENTRY(field->second)) return gtk_entry_get_text(GTK_ENTRY(field->second));
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(field->second));
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    std::string copy(text);
+    g_free(text);
+    return copy;
+}
 
 void pasteIntoFocus(GtkMenuItem*, gpointer) {
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
@@ -47,6 +68,24 @@ gboolean readCommand(GIOChannel* channel, GIOCondition, gpointer) {
         gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<gint>(text.size()));
         std::printf("filled %zu\n", text.size());
         std::fflush(stdout);
+    } else if (command.rfind("state ", 0) == 0) {
+        const std::string rest = command.substr(6);
+        const size_t space = rest.find(' ');
+        const std::string token = rest.substr(0, space);
+        const std::string name = space == std::string::npos ? "" : rest.substr(space + 1);
+        GtkWidget* focusWidget = gtk_window_get_focus(GTK_WINDOW(window));
+        std::string focus = "none";
+        for (const auto& [fieldName, widget] : fields) {
+            if (widget == focusWidget) focus = fieldName;
+        }
+        const char* menu =
+            !gtk_widget_get_visible(editMenu) ? "closed"
+            : gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(editMenu)) == pasteItem ? "paste"
+                                                                                       : "open";
+        const std::string text = brantle::escapeLine(textOf(name));
+        std::printf("state %s focus=%s menu=%s text=%s\n", token.c_str(), focus.c_str(), menu,
+                    text.c_str());
+        std::fflush(stdout);
     }
     return G_SOURCE_CONTINUE;
 }
@@ -66,8 +105,8 @@ int main(int argc, char** argv) {
 
     GtkWidget* menuBar = gtk_menu_bar_new();
     GtkWidget* editItem = gtk_menu_item_new_with_mnemonic("_Edit");
-    GtkWidget* editMenu = gtk_menu_new();
-    GtkWidget* pasteItem = gtk_menu_item_new_with_mnemonic("_Paste");
+    editMenu = gtk_menu_new();
+    pasteItem = gtk_menu_item_new_with_mnemonic("_Paste");
     g_signal_connect(pasteItem, "activate", G_CALLBACK(pasteIntoFocus), nullptr);
     gtk_menu_shell_append(GTK_MENU_SHELL(editMenu), pasteItem);
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(editItem), editMenu);

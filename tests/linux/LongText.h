@@ -15,4 +15,21 @@ inline std::string longText(std::size_t length) {
     return text;
 }
 
+// `text` on one line, as the test applications report a field: a backslash is doubled and a
+// line feed becomes a backslash and "n".
+inline std::string escapeLine(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char character : text) {
+        if (character == '\\') {
+            escaped += "\\\\";
+        } else if (character == '\n') {
+            escaped += "\\n";
+        } else {
+            escaped.push_back(character);
+        }
+    }
+    return escaped;
+}
+
 }  // namespace brantle
