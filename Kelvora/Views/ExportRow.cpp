@@ -15,6 +15,7 @@ namespace brantle {
 namespace {
 
 constexpr int kTextIndent = 24;
+constexpr int kExtraLineSpacing = 4;
 constexpr int kDividerIndent = 44;
 
 QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
@@ -58,7 +59,7 @@ ExportRow::ExportRow(const InputRecord& record, bool checked, const QString& tim
 
     text_ = new QLabel(this);
     text_->setWordWrap(true);
-    text_->setTextFormat(Qt::PlainText);
+    text_->setTextFormat(Qt::RichText);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text_->setFont(sized(font(), 14));
     text_->setContentsMargins(kTextIndent, 0, 0, 0);
@@ -111,7 +112,12 @@ void ExportRow::setDividerVisible(bool visible) { divider_->setVisible(visible);
 
 void ExportRow::showText() {
     const bool full = !preview_.shortened || expanded_;
-    text_->setText(QString::fromStdString(full ? fullText_ : preview_.text) + (full ? QString() : QStringLiteral("…")));
+    shownText_ = QString::fromStdString(full ? fullText_ : preview_.text) + (full ? QString() : QStringLiteral("…"));
+    // A label adds space between lines only to rich text: the escaped text keeps its spaces
+    // and line breaks through pre-wrap.
+    text_->setText(QStringLiteral("<div style=\"white-space: pre-wrap; -qt-line-height-type: line-distance; "
+                                  "line-height: %1px;\">%2</div>")
+                       .arg(QString::number(kExtraLineSpacing), shownText_.toHtmlEscaped()));
     // Unticked records fade to the secondary colour.
     text_->setObjectName(check_->isChecked() ? QString() : QStringLiteral("secondaryText"));
     text_->style()->unpolish(text_);

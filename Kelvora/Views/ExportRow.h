@@ -32,6 +32,8 @@ public:
     QLabel* pasteTag() const { return pasteTag_; }
     QLabel* dateLabel() const { return date_; }
     QLabel* textLabel() const { return text_; }
+    // The text the row shows: the preview with "…", or the whole text.
+    const QString& shownText() const { return shownText_; }
     // Only present when the text is shortened.
     QPushButton* expandButton() const { return expand_; }
 
@@ -42,6 +44,7 @@ private:
     void showText();
 
     std::string fullText_;
+    QString shownText_;
     ExportPreview preview_;
     bool expanded_ = false;
     ThemeColors colors_;

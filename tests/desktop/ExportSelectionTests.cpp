@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "DesktopTestSupport.h"
@@ -280,16 +281,31 @@ TEST_F(ExportSheetTest, LongRecordsExpandAndCollapse) {
     ASSERT_EQ(view->rows().size(), 3u);
     ExportRow* wide = view->rows()[0];
     ASSERT_NE(wide->expandButton(), nullptr);
-    EXPECT_EQ(wide->textLabel()->text(), QString(100, u'x') + QStringLiteral("…"));
+    EXPECT_EQ(wide->shownText(), QString(100, u'x') + QStringLiteral("…"));
     EXPECT_EQ(wide->expandButton()->text(), QStringLiteral("展开全文"));
     wide->expandButton()->click();
-    EXPECT_EQ(wide->textLabel()->text(), QString(150, u'x'));
+    EXPECT_EQ(wide->shownText(), QString(150, u'x'));
     EXPECT_EQ(wide->expandButton()->text(), QStringLiteral("收起"));
     wide->expandButton()->click();
     EXPECT_EQ(wide->expandButton()->text(), QStringLiteral("展开全文"));
-    EXPECT_EQ(view->rows()[1]->textLabel()->text(), QStringLiteral("1\n2\n3…"));
+    EXPECT_EQ(view->rows()[1]->shownText(), QStringLiteral("1\n2\n3…"));
     EXPECT_EQ(view->rows()[2]->expandButton(), nullptr);
-    EXPECT_EQ(view->rows()[2]->textLabel()->text(), QStringLiteral("1\n2\n3"));
+    EXPECT_EQ(view->rows()[2]->shownText(), QStringLiteral("1\n2\n3"));
+}
+
+TEST_F(ExportSheetTest, TextIsShownAsTypedWithExtraLineSpacing) {
+    const std::string text = "  <b>bold?</b> & \"quotes\"\n\tindented  line\n%1 %2 ";
+    const auto view = open(RecordList(std::vector<InputRecord>{recordIn("2024-05-01", 10, text, kEditor)}),
+                           ExportOpening{});
+    ASSERT_EQ(view->rows().size(), 1u);
+    QLabel* label = view->rows()[0]->textLabel();
+    EXPECT_EQ(view->rows()[0]->shownText(), QString::fromStdString(text));
+    // What the label draws, markup and spaces included, is the record's text.
+    QTextDocument drawn;
+    drawn.setHtml(label->text());
+    EXPECT_EQ(drawn.toPlainText(), QString::fromStdString(text));
+    // Three lines, each followed by 4 extra pixels.
+    EXPECT_GE(label->heightForWidth(600), 3 * (label->fontMetrics().lineSpacing() + 4));
 }
 
 TEST_F(ExportSheetTest, PasteTagOnlyForConfirmedPastes) {
