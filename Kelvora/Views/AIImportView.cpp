@@ -27,7 +27,7 @@ namespace brantle {
 namespace {
 
 // Rows are built a screenful at a time as the list scrolls, so a range of years opens at once.
-constexpr size_t kRowBatch = 12;
+constexpr size_t kRowBatch = 8;  // a little more than the list shows at once
 constexpr int kLoadAhead = 400;  // pixels before the end of the built rows
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -71,6 +72,7 @@ public:
     const std::vector<AppIdentity>& applications() const { return applications_; }
 
 private:
+    void indexDaysAndApplications();
     void refilter();
     bool matchesQuery(size_t position) const;
     void recount();
@@ -86,6 +88,12 @@ private:
     size_t selectedCount_ = 0;
     size_t selectedCharacters_ = 0;
     std::vector<AppIdentity> applications_;
+    // Per record, the number of its day among the sorted distinct days and of its application
+    // among the distinct bundle identifiers: filters compare numbers, not strings.
+    std::vector<uint32_t> dayOf_;
+    std::vector<uint32_t> appOf_;
+    std::vector<std::string> sortedDays_;
+    std::vector<std::string> appIDs_;
 };
 
 }  // namespace brantle

@@ -25,6 +25,11 @@ std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records) {
 }
 
 bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
+    // A search goes through the records in order, forwards or backwards: asking for the texts
+    // a few records ahead in both directions hides the wait for 100,000 separate allocations.
+    constexpr size_t kAhead = 8;
+    if (position + kAhead < texts_.size()) __builtin_prefetch(texts_[position + kAhead].data());
+    if (position >= kAhead) __builtin_prefetch(texts_[position - kAhead].data());
     return foldedContains(texts_[position], foldedQuery) ||
            foldedContains(names_[position], foldedQuery);
 }

@@ -103,6 +103,20 @@ void ExportQueryKeystroke(benchmark::State& state) {
     }
 }
 
+// The worst keystroke: the first character into an empty field, listing almost every record.
+void ExportFirstQueryKeystroke(benchmark::State& state) {
+    Journal& j = sharedJournal();
+    auto sheet = openSheet(j, ExportOpening{});
+    for (auto _ : state) {
+        sheet->setQuery("照");
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        sheet->setQuery("");
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 // Works everything out from the records and draws the view, for the last seven days
 // (argument 1) or for everything (0).
 void DrawStatistics(benchmark::State& state) {
@@ -125,6 +139,7 @@ BENCHMARK(OpenExportSheetOnAllDays)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(ExportChangeStartDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportChangeApplication)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportQueryKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportFirstQueryKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawStatistics)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
