@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Kelvora/Views/BarChartAccessible.h"
+
 namespace brantle {
 
 namespace {
@@ -20,11 +22,10 @@ double barHeight(size_t value, size_t upperBound, double plotHeight) {
     return plotHeight * static_cast<double>(std::min(value, upperBound)) / static_cast<double>(upperBound);
 }
 
-QString barAccessibleText(const ChartBar& bar) {
-    return bar.label + QStringLiteral("：") + QString::number(bar.value) + QStringLiteral(" 字");
-}
+QString barAccessibleValue(const ChartBar& bar) { return QString::number(bar.value) + QStringLiteral(" 字"); }
 
 BarChart::BarChart(QWidget* parent) : QWidget(parent) {
+    installBarChartAccessibility();
     setFixedHeight(140 + 10);
     setAccessibleName(QStringLiteral("近 7 天字数"));
 }
@@ -32,9 +33,6 @@ BarChart::BarChart(QWidget* parent) : QWidget(parent) {
 void BarChart::setBars(std::vector<ChartBar> bars, size_t upperBound) {
     bars_ = std::move(bars);
     upperBound_ = upperBound;
-    QStringList texts;
-    for (const ChartBar& bar : bars_) texts.push_back(barAccessibleText(bar));
-    setAccessibleDescription(texts.join(QStringLiteral("；")));
     update();
 }
 

@@ -11,16 +11,18 @@ namespace brantle {
 // One bar of the seven-day chart.
 struct ChartBar {
     QString label;         // under the bar ("5月1日")
+    QString spokenLabel;   // the same date in the user's locale, for screen readers
     size_t value = 0;
     bool highlighted = false;  // today's bar
 };
 
 // Where a bar of `value` reaches in a plot `plotHeight` high with the range 0…upperBound.
 double barHeight(size_t value, size_t upperBound, double plotHeight);
-// What a screen reader says for a bar: its date, then the count and " 字".
-QString barAccessibleText(const ChartBar& bar);
+// A bar's value for screen readers: the count, ungrouped, and " 字".
+QString barAccessibleValue(const ChartBar& bar);
 
-// The seven-day chart: a bar per day, the value above it and the date below; no y-axis.
+// The seven-day chart: a bar per day, the value above it and the date below; no y-axis. Screen
+// readers see each bar as a child of the chart, named by its date.
 class BarChart final : public QWidget {
     Q_OBJECT
 public:

@@ -88,6 +88,13 @@ std::string title(std::string_view day, bool weekday, Instant now, const std::st
     return format(*date, "zh_CN", skeleton, timeZoneID);
 }
 
+std::string monthDay(std::string_view day, const char* locale, const std::string& timeZoneID) {
+    const std::optional<Instant> date = parse(day, timeZoneID);
+    if (!date) return std::string(day);
+    const std::string label = format(*date, locale, "MMMd", timeZoneID);
+    return label.empty() ? std::string(day) : label;
+}
+
 std::optional<std::string> weekdayLabel(std::string_view day, const std::string& timeZoneID) {
     const std::optional<Instant> date = parse(day, timeZoneID);
     if (!date) return std::nullopt;

@@ -16,6 +16,10 @@ std::optional<Instant> parse(std::string_view day, const std::string& timeZoneID
 // weekday when asked ("3月5日星期二"). A key that is not a date comes back unchanged.
 std::string title(std::string_view day, bool weekday, Instant now, const std::string& timeZoneID);
 
+// The day as abbreviated month and day in a locale ("5月1日" in zh_CN, "1 May" in en_GB); a key
+// that is not a date comes back unchanged.
+std::string monthDay(std::string_view day, const char* locale, const std::string& timeZoneID);
+
 // "星期二" for a day key; nothing when the key is not a date.
 std::optional<std::string> weekdayLabel(std::string_view day, const std::string& timeZoneID);
 

@@ -22,6 +22,8 @@ QString applicationTooltip(const AppIdentity& app);
 double rankShare(size_t characters, size_t firstCharacters);
 // A day key as abbreviated month and day in Chinese ("5月1日"); the key itself when it is no date.
 QString chartDayLabel(const std::string& day, const std::string& timeZoneID);
+// The same in the user's own locale, for screen readers.
+QString chartDaySpokenLabel(const std::string& day, const std::string& timeZoneID);
 // One bar per day of `sevenDays`, the last (today) highlighted.
 std::vector<ChartBar> chartBars(const RecordStatistics& statistics, const std::vector<std::string>& sevenDays,
                                 const std::string& timeZoneID);

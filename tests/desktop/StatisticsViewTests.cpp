@@ -1,9 +1,13 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <unicode/locid.h>
+
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/BarChart.h"
+#include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsApplicationRow.h"
@@ -47,7 +51,7 @@ TEST(StatisticsFiguresTest, TextsGroupWhereTheyShould) {
     EXPECT_EQ(chartDayLabel("2024-05-01", "UTC"), QStringLiteral("5月1日"));
     EXPECT_EQ(chartDayLabel("2024-05-01", "Asia/Shanghai"), QStringLiteral("5月1日"));
     EXPECT_EQ(chartDayLabel("damaged", "UTC"), QStringLiteral("damaged"));
-    EXPECT_EQ(barAccessibleText(ChartBar{QStringLiteral("5月1日"), 1234, true}), QStringLiteral("5月1日：1234 字"));
+    EXPECT_EQ(barAccessibleValue(ChartBar{QStringLiteral("5月1日"), {}, 1234, true}), QStringLiteral("1234 字"));
     EXPECT_DOUBLE_EQ(rankShare(50, 200), 0.25);
     EXPECT_DOUBLE_EQ(rankShare(0, 0), 0);
 }
@@ -112,6 +116,42 @@ TEST_F(StatisticsViewTest, SevenDaysOrEverything) {
     ASSERT_EQ(view->applicationRows().size(), 2u);
     EXPECT_EQ(view->applicationRows()[0]->total().app.bundleID, kEditor.bundleID);
     EXPECT_DOUBLE_EQ(view->applicationRows()[0]->share(), 1.0);
+}
+
+TEST_F(StatisticsViewTest, ScreenReadersSeeEachBarWithItsDateAndCount) {
+    make({typed("2024-04-25", kMail, "ab c\n"), typed("2024-05-01", kEditor, std::string(1234, 'x'))});
+    QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(view->chart());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->role(), QAccessible::Chart);
+    ASSERT_EQ(chart->childCount(), 7);
+    const std::vector<std::pair<int, QString>> expected{{0, QStringLiteral("5 字")}, {3, QStringLiteral("0 字")},
+                                                        {6, QStringLiteral("1234 字")}};
+    for (const auto& [index, value] : expected) {
+        QAccessibleInterface* bar = chart->child(index);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(QAccessible::Name), view->chart()->bars()[static_cast<size_t>(index)].spokenLabel);
+        EXPECT_EQ(bar->text(QAccessible::Value), value);
+        EXPECT_EQ(chart->indexOfChild(bar), index);
+        EXPECT_EQ(bar->parent(), chart);
+    }
+    EXPECT_EQ(chart->child(0)->text(QAccessible::Name),
+              QString::fromStdString(JournalDate::monthDay("2024-04-25", icu::Locale::getDefault().getName(), "UTC")));
+    // The tallest bar is found where it is drawn.
+    const QRect today = chart->child(6)->rect();
+    EXPECT_EQ(chart->childAt(today.center().x(), today.center().y()), chart->child(6));
+}
+
+TEST(JournalDateTest, MonthAndDayInAnyLocale) {
+    struct Case {
+        const char* day;
+        const char* locale;
+        const char* label;
+    } const cases[] = {{"2024-05-01", "zh_CN", "5月1日"}, {"2024-05-01", "en_GB", "1 May"},
+                       {"2024-12-31", "en_US", "Dec 31"}, {"2024-05-01", "de_DE", "1. Mai"},
+                       {"not a day", "en_GB", "not a day"}};
+    for (const Case& test : cases) {
+        EXPECT_EQ(JournalDate::monthDay(test.day, test.locale, "Asia/Shanghai"), test.label) << test.locale;
+    }
 }
 
 TEST_F(StatisticsViewTest, OlderRecordsOnlyLookLikeNothingThisWeek) {
