@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ namespace brantle {
 namespace {
 
 // Rows are built a screenful at a time as the list scrolls, so a range of years opens at once.
-constexpr size_t kRowBatch = 8;  // a little more than the list shows at once
+constexpr size_t kRowBatch = 8;  // rows added as the list scrolls
 constexpr int kLoadAhead = 400;  // pixels before the end of the built rows
 
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
@@ -228,6 +229,7 @@ AIImportView::AIImportView(Services services, RecordList records, RecordSearchIn
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value + kLoadAhead >= list_->verticalScrollBar()->maximum()) addRows(kRowBatch);
     });
+    list_->viewport()->installEventFilter(this);
 
     setColors(colors);
     rebuildRows();
@@ -325,7 +327,29 @@ void AIImportView::rebuildRows() {
     for (ExportRow* row : rows_) delete row;
     rows_.clear();
     list_->verticalScrollBar()->setValue(0);
-    addRows(kRowBatch);
+    fillList();
+}
+
+// Builds rows until they cover the visible part of the list: a list that does not scroll would
+// never build the rows after the first ones.
+void AIImportView::fillList() {
+    const size_t total = selection_.filtered().size();
+    const int width = list_->viewport()->width();
+    const int wanted = list_->verticalScrollBar()->value() + list_->viewport()->height();
+    int covered = 0;
+    for (size_t measured = 0; covered <= wanted; ++measured) {
+        if (measured == rows_.size()) {
+            if (rows_.size() == total) return;
+            addRows(1);
+        }
+        const int height = rows_[measured]->heightForWidth(width);
+        covered += height > 0 ? height : rows_[measured]->sizeHint().height();
+    }
+}
+
+bool AIImportView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) fillList();
+    return QDialog::eventFilter(watched, event);
 }
 
 void AIImportView::addRows(size_t count) {

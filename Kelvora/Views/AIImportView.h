@@ -88,10 +88,14 @@ public:
     std::vector<ExportRow*> rows() const { return rows_; }
     void setColors(const ThemeColors& colors);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void selectionChanged();
     void rebuildRows();
     void addRows(size_t count);
+    void fillList();
     void showCounts();
     void showMessage();
     void setFeedback(std::optional<QString> feedback);

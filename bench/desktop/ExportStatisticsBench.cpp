@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QScrollArea>
 
 #include <random>
 
@@ -111,6 +112,8 @@ void ExportFirstQueryKeystroke(benchmark::State& state) {
         sheet->setQuery("照");
         QCoreApplication::processEvents();
         state.PauseTiming();
+        state.counters["rows built"] = static_cast<double>(sheet->rows().size());
+        state.counters["list height"] = sheet->list()->viewport()->height();
         sheet->setQuery("");
         QCoreApplication::processEvents();
         state.ResumeTiming();

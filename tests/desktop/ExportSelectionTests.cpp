@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -291,6 +293,28 @@ TEST_F(ExportSheetTest, LongRecordsExpandAndCollapse) {
     EXPECT_EQ(view->rows()[1]->shownText(), QStringLiteral("1\n2\n3…"));
     EXPECT_EQ(view->rows()[2]->expandButton(), nullptr);
     EXPECT_EQ(view->rows()[2]->shownText(), QStringLiteral("1\n2\n3"));
+}
+
+TEST_F(ExportSheetTest, RowsCoverTheListHoweverTallAndAreBuiltLazily) {
+    std::vector<InputRecord> records;
+    for (int minute = 0; minute < 200; ++minute) records.push_back(recordIn("2024-05-01", minute * 60.0, "short", kEditor));
+    const auto view = open(RecordList(std::move(records)), ExportOpening{});
+    const auto covered = [&] {
+        int height = 0;
+        for (ExportRow* row : view->rows()) height += row->height();
+        return height;
+    };
+    for (const int sheetHeight : {600, 2400}) {
+        view->resize(680, sheetHeight);
+        QCoreApplication::processEvents();
+        EXPECT_GE(covered(), view->list()->viewport()->height()) << sheetHeight;
+        EXPECT_LT(view->rows().size(), 200u) << sheetHeight;
+    }
+    // Scrolling to the end of what is built builds more.
+    const size_t built = view->rows().size();
+    view->list()->verticalScrollBar()->setValue(view->list()->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_GT(view->rows().size(), built);
 }
 
 TEST_F(ExportSheetTest, TextIsShownAsTypedWithExtraLineSpacing) {
