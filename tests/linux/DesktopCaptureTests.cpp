@@ -169,10 +169,16 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
     // Opens the Edit menu from the keyboard and chooses Paste with Return.
     void pasteFromMenu(Field& field, const std::string& pasted) {
         const size_t traceSize = session_->trace().size();
+        const auto menuOpened = [](const ApplicationState& seen) { return seen.menu != "closed"; };
         ASSERT_EQ(run("xdotool key alt+e"), 0);
         ApplicationState state =
-            waitForState(*field.application, field.output, field.name,
-                         [](const ApplicationState& seen) { return seen.menu != "closed"; });
+            waitForState(*field.application, field.output, field.name, menuOpened, 3s);
+        // On a busy machine the Qt application now and then drops the whole combination (the
+        // field shows no "e" either); the application itself answers at once meanwhile.
+        if (state.menu == "closed" && state.text == brantle::escapeLine(field.text)) {
+            ASSERT_EQ(run("xdotool key alt+e"), 0);
+            state = waitForState(*field.application, field.output, field.name, menuOpened);
+        }
         ASSERT_NE(state.menu, "closed") << "the Edit menu opens";
         // GTK opens a menu from the keyboard with nothing highlighted, Qt highlights the first
         // item.
