@@ -339,8 +339,9 @@ void AIImportView::fillList() {
     int covered = 0;
     for (size_t measured = 0; covered <= wanted; ++measured) {
         if (measured == rows_.size()) {
-            if (rows_.size() == total) return;
+            if (rows_.size() >= total) return;
             addRows(1);
+            if (measured == rows_.size()) return;
         }
         const int height = rows_[measured]->heightForWidth(width);
         covered += height > 0 ? height : rows_[measured]->sizeHint().height();

@@ -1,5 +1,6 @@
 #include "Kelvora/Views/BarChart.h"
 
+#include <QAccessible>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,6 +35,9 @@ void BarChart::setBars(std::vector<ChartBar> bars, size_t upperBound) {
     bars_ = std::move(bars);
     upperBound_ = upperBound;
     update();
+    // Screen readers that keep the bars read them again.
+    QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void BarChart::setColors(const ThemeColors& colors) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 #include "Kelvora/Views/BarChart.h"
@@ -70,7 +71,9 @@ public:
         return QAccessible::accessibleInterface(bars_[static_cast<size_t>(index)]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (size_t index = 0; index < bars_.size(); ++index) {
+        // Bars made for a longer chart than the current one are no children any more.
+        const size_t count = std::min(bars_.size(), static_cast<size_t>(childCount()));
+        for (size_t index = 0; index < count; ++index) {
             if (QAccessible::accessibleInterface(bars_[index]) == child) return static_cast<int>(index);
         }
         return -1;

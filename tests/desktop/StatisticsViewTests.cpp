@@ -139,6 +139,17 @@ TEST_F(StatisticsViewTest, ScreenReadersSeeEachBarWithItsDateAndCount) {
     // The tallest bar is found where it is drawn.
     const QRect today = chart->child(6)->rect();
     EXPECT_EQ(chart->childAt(today.center().x(), today.center().y()), chart->child(6));
+
+    // A shorter chart drops the bars past its end.
+    QAccessibleInterface* last = chart->child(6);
+    view->chart()->setBars({ChartBar{QStringLiteral("a"), QStringLiteral("A"), 1, false},
+                            ChartBar{QStringLiteral("b"), QStringLiteral("B"), 2, true}},
+                           10);
+    EXPECT_EQ(chart->childCount(), 2);
+    EXPECT_FALSE(last->isValid());
+    EXPECT_EQ(chart->indexOfChild(last), -1);
+    EXPECT_EQ(chart->child(1)->text(QAccessible::Name), QStringLiteral("B"));
+    EXPECT_EQ(chart->child(1)->text(QAccessible::Value), QStringLiteral("2 字"));
 }
 
 TEST(JournalDateTest, MonthAndDayInAnyLocale) {
