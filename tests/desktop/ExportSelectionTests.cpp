@@ -127,6 +127,34 @@ TEST(ExportSelectionTest, FiltersByRangeApplicationAndUntrimmedQuery) {
     EXPECT_EQ(texts(selectionOf(records, {"2024-04-28", "2024-05-01"}, {}, "lunch")).size(), 2u);
 }
 
+TEST(ExportSelectionTest, RangeEndsAnywhereAndUnknownApplicationsAgreeWithAPlainFilter) {
+    // Days out of order in the list, with gaps between them.
+    std::vector<InputRecord> list;
+    const char* const days[] = {"2024-04-28", "2024-03-01", "2024-04-30", "2023-12-31", "2024-04-28", "2024-05-02"};
+    for (size_t index = 0; index < std::size(days); ++index) {
+        list.push_back(recordIn(days[index], 60.0 * static_cast<double>(index), "note " + std::to_string(index),
+                                index % 2 ? kMail : kEditor));
+    }
+    const RecordList records(list);
+    const char* const ends[] = {"2023-01-01", "2023-12-31", "2024-01-15", "2024-04-28", "2024-04-29",
+                                "2024-04-30", "2024-05-02", "2025-01-01"};
+    const std::string apps[] = {"", kEditor.bundleID, kMail.bundleID, "org.unknown"};
+    for (const char* start : ends) {
+        for (const char* end : ends) {
+            if (std::string(start) > end) continue;  // the sheet keeps its range ordered
+            for (const std::string& app : apps) {
+                std::vector<std::string> expected;
+                for (const InputRecord& record : list) {
+                    if (record.day >= start && record.day <= end && record.matches(app, ""))
+                        expected.push_back(record.text());
+                }
+                EXPECT_EQ(texts(selectionOf(records, {start, end}, app)), expected)
+                    << start << " … " << end << " " << app;
+            }
+        }
+    }
+}
+
 TEST(ExportSelectionTest, TypingOnNarrowsAndDeletingWidensAgain) {
     const RecordList records = journal();
     ExportSelection selection = selectionOf(records, {"2024-04-28", "2024-05-01"});
