@@ -95,7 +95,7 @@ TEST(RecordModel, MatchesAppAndQuery) {
     }
 }
 
-TEST(RecordModel, FoldedSearchMatchesWholeCharacters) {
+TEST(RecordModel, FoldedSearchFoldsTextAndQueryAlike) {
     struct Case {
         const char* text;
         const char* query;
@@ -108,7 +108,7 @@ TEST(RecordModel, FoldedSearchMatchesWholeCharacters) {
         {"日本語", "本語", true},
         {"日本語", "語日", false},
         {"\u4e00\u4e01", "\u4e01", true},
-        {"\u4e00", "\u4e01", false},           // same lead and continuation bytes but one
+        {"\u4e00", "\u4e01", false},           // UTF-8 differing in the last byte only
         {"abc", "", true},
         {"", "a", false},
     };
