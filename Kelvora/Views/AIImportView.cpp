@@ -36,13 +36,6 @@ const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 QDate dateOf(const std::string& key) { return QDate::fromString(QString::fromStdString(key), kDayFormat); }
 std::string keyOf(const QDate& date) { return date.toString(kDayFormat).toStdString(); }
 
-QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 }  // namespace
 
 QString exportSummary(size_t selected, size_t listed) {

@@ -18,13 +18,6 @@ constexpr int kTextIndent = 24;
 constexpr int kExtraLineSpacing = 4;
 constexpr int kDividerIndent = 44;
 
-QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 }  // namespace
 
 ExportRow::ExportRow(const InputRecord& record, bool checked, const QString& timeLabel,

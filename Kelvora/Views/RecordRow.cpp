@@ -22,13 +22,6 @@ constexpr int kButtonSize = 24;
 constexpr int kLineSpacing = 6;
 constexpr size_t kLayoutCacheLimit = 400;
 
-QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 QFont monospaced(const QFont& base, int pixels) {
     QFont font = sized(base, pixels, QFont::Medium);
     font.setStyleHint(QFont::Monospace);

@@ -18,10 +18,7 @@ namespace {
 
 QLabel* textLabel(const QString& text, int pixels, QWidget* parent, QFont::Weight weight = QFont::Normal) {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
+    label->setFont(sized(label->font(), pixels, weight));
     label->setWordWrap(true);
     return label;
 }

@@ -20,13 +20,6 @@ namespace {
 
 constexpr int kMaxWidth = 1040;
 
-QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
 QLabel* secondaryLabel(const QString& text, int pixels, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("secondaryText"));

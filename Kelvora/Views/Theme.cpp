@@ -4,6 +4,13 @@
 
 namespace brantle {
 
+QFont sized(const QFont& base, int pixels, QFont::Weight weight) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
 const ThemeColors& themeColors(Appearance appearance) {
     static const ThemeColors light{QColor(250, 249, 245), QColor(255, 255, 255), QColor(18, 98, 86),
                                    QColor(179, 69, 25), QColor(19, 63, 59)};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 class QPalette;
@@ -25,6 +26,9 @@ const QColor& sidebarText();
 
 // Dark when the palette's window is darker than its text; anything else counts as light.
 Appearance appearanceOf(const QPalette& palette);
+
+// `base` at a size in pixels (the sizes of the layouts are pixels) and a weight.
+QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal);
 
 // "rgba(r, g, b, a)" for style sheets, with the given opacity.
 QString cssColor(const QColor& color, double opacity = 1.0);
