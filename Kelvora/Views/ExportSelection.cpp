@@ -1,9 +1,6 @@
 #include "Kelvora/Views/ExportSelection.h"
 
 #include <algorithm>
-#include <numeric>
-#include <string_view>
-#include <unordered_map>
 
 #include "Core/GraphemeCursor.h"
 #include "Core/TextSearch.h"
@@ -74,13 +71,15 @@ ExportPreview exportPreview(const std::string& text) {
 ExportSelection::ExportSelection(RecordList records, RecordSearchIndex::Facts facts, ExportRange range,
                                  std::string appID, std::string query)
     : records_(std::move(records)),
+      keys_(records_),
       facts_(std::move(facts)),
       range_(std::move(range)),
       appID_(std::move(appID)),
       query_(std::move(query)),
       foldedQuery_(foldedForSearch(query_)) {
     if (!facts_ || facts_->size() != records_.size()) facts_ = SearchFacts::of(records_);
-    indexDaysAndApplications();
+    applications_ = keys_.applications;
+    sortByName(applications_);
     refilter();
 }
 
@@ -152,46 +151,15 @@ std::vector<InputRecord> ExportSelection::selectedRecords() const {
     return out;
 }
 
-void ExportSelection::indexDaysAndApplications() {
-    std::unordered_map<std::string_view, uint32_t> dayIndex;
-    std::unordered_map<std::string_view, uint32_t> appIndex;
-    std::vector<std::string_view> days;
-    dayOf_.reserve(records_.size());
-    appOf_.reserve(records_.size());
-    for (const InputRecord& record : records_) {
-        auto [day, newDay] = dayIndex.try_emplace(record.day, static_cast<uint32_t>(days.size()));
-        if (newDay) days.push_back(record.day);
-        dayOf_.push_back(day->second);
-        auto [app, newApp] = appIndex.try_emplace(record.app.bundleID, static_cast<uint32_t>(appIDs_.size()));
-        if (newApp) {
-            appIDs_.push_back(record.app.bundleID);
-            applications_.push_back(record.app);
-        }
-        appOf_.push_back(app->second);
-    }
-    sortByName(applications_);
-    // Day numbers in the order of the keys, so a range of days is a range of numbers.
-    std::vector<uint32_t> order(days.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return days[a] < days[b]; });
-    std::vector<uint32_t> rank(days.size());
-    for (uint32_t position = 0; position < order.size(); ++position) {
-        rank[order[position]] = position;
-        sortedDays_.emplace_back(days[order[position]]);
-    }
-    for (uint32_t& day : dayOf_) day = rank[day];
-}
-
 void ExportSelection::refilter() {
     filtered_.clear();
-    const auto first = static_cast<uint32_t>(
-        std::lower_bound(sortedDays_.begin(), sortedDays_.end(), range_.start) - sortedDays_.begin());
-    const auto last = static_cast<uint32_t>(
-        std::upper_bound(sortedDays_.begin(), sortedDays_.end(), range_.end) - sortedDays_.begin());
-    const auto app = static_cast<uint32_t>(std::find(appIDs_.begin(), appIDs_.end(), appID_) - appIDs_.begin());
+    const std::vector<std::string>& days = keys_.days;
+    const auto first = static_cast<uint32_t>(std::lower_bound(days.begin(), days.end(), range_.start) - days.begin());
+    const auto last = static_cast<uint32_t>(std::upper_bound(days.begin(), days.end(), range_.end) - days.begin());
+    const uint32_t app = keys_.applicationIndex(appID_);
     for (size_t position = 0; position < records_.size(); ++position) {
-        if (dayOf_[position] < first || dayOf_[position] >= last) continue;
-        if (!appID_.empty() && appOf_[position] != app) continue;
+        if (keys_.dayOf[position] < first || keys_.dayOf[position] >= last) continue;
+        if (!appID_.empty() && keys_.appOf[position] != app) continue;
         if (matchesQuery(position)) filtered_.push_back(position);
     }
     recount();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "Core/RecordList.h"
+#include "Kelvora/Views/RecordKeys.h"
 #include "Kelvora/Views/RecordSearchIndex.h"
 
 namespace brantle {
@@ -72,12 +72,12 @@ public:
     const std::vector<AppIdentity>& applications() const { return applications_; }
 
 private:
-    void indexDaysAndApplications();
     void refilter();
     bool matchesQuery(size_t position) const;
     void recount();
 
     RecordList records_;
+    RecordKeys keys_;
     RecordSearchIndex::Facts facts_;
     ExportRange range_;
     std::string appID_;
@@ -88,12 +88,6 @@ private:
     size_t selectedCount_ = 0;
     size_t selectedCharacters_ = 0;
     std::vector<AppIdentity> applications_;
-    // Per record, the number of its day among the sorted distinct days and of its application
-    // among the distinct bundle identifiers: filters compare numbers, not strings.
-    std::vector<uint32_t> dayOf_;
-    std::vector<uint32_t> appOf_;
-    std::vector<std::string> sortedDays_;
-    std::vector<std::string> appIDs_;
 };
 
 }  // namespace brantle

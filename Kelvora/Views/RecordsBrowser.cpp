@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <ranges>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "Core/RecordStatistics.h"
@@ -69,37 +68,21 @@ std::unordered_set<Uuid> TimelineContent::visibleIDs(const RecordList& records) 
 void RecordsBrowser::setRecords(const RecordList& records) {
     records_ = records;
     lastSearch_.reset();
-    days_.clear();
-    apps_.clear();
-    appOf_.clear();
-    appOf_.reserve(records_.size());
-    std::unordered_map<std::string_view, size_t> dayIndex;
-    std::unordered_map<std::string_view, uint32_t> appIndex;
-    size_t day = 0;
+    keys_ = RecordKeys(records_);
+    positionsOfDay_.assign(keys_.days.size(), {});
     for (size_t position = 0; position < records_.size(); ++position) {
-        const InputRecord& record = records_[position];
-        // Records come day by day, so the day is usually the previous record's.
-        if (days_.empty() || days_[day].key != record.day) {
-            auto [found, added] = dayIndex.try_emplace(record.day, days_.size());
-            if (added) days_.push_back(DayBucket{record.day, {}});
-            day = found->second;
-        }
-        days_[day].positions.push_back(position);
-        auto [app, added] = appIndex.try_emplace(record.app.bundleID, static_cast<uint32_t>(apps_.size()));
-        if (added) apps_.push_back(record.app);
-        appOf_.push_back(app->second);
+        positionsOfDay_[keys_.dayOf[position]].push_back(position);
     }
-    std::sort(days_.begin(), days_.end(), [](const DayBucket& a, const DayBucket& b) { return a.key < b.key; });
-    appsByName_ = apps_;
+    appsByName_ = keys_.applications;
     sortByName(appsByName_);
     index_.update(records_);
 }
 
 std::vector<DayEntry> RecordsBrowser::dayList(const std::string& today) const {
     std::vector<DayEntry> days;
-    days.reserve(days_.size() + 1);
-    for (auto bucket = days_.rbegin(); bucket != days_.rend(); ++bucket) {
-        days.push_back(DayEntry{bucket->key, bucket->positions.size()});
+    days.reserve(keys_.days.size() + 1);
+    for (size_t day = keys_.days.size(); day-- > 0;) {
+        days.push_back(DayEntry{keys_.days[day], positionsOfDay_[day].size()});
     }
     const auto at = std::lower_bound(days.begin(), days.end(), today,
                                      [](const DayEntry& entry, const std::string& key) { return entry.key > key; });
@@ -109,10 +92,10 @@ std::vector<DayEntry> RecordsBrowser::dayList(const std::string& today) const {
 
 std::vector<AppIdentity> RecordsBrowser::applicationsOf(const std::vector<size_t>& positions) const {
     std::vector<AppIdentity> applications;
-    std::vector<char> seen(apps_.size(), 0);
+    std::vector<char> seen(keys_.applications.size(), 0);
     for (size_t position : positions) {
-        if (seen[appOf_[position]]) continue;
-        seen[appOf_[position]] = 1;
+        if (seen[keys_.appOf[position]]) continue;
+        seen[keys_.appOf[position]] = 1;
         applications.push_back(records_[position].app);
     }
     sortByName(applications);
@@ -128,36 +111,32 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
     const bool wholeList = !state.day.has_value() || !query.empty();
     const SearchFacts* facts = wholeList || index_.isReady() ? index_.facts().get() : nullptr;
 
-    // The buckets shown: every day, or the selected one (none when it has no records).
-    auto first = days_.begin();
-    auto last = days_.end();
+    // The days shown: every day, or the selected one (none when it has no records).
+    size_t first = 0;
+    size_t last = keys_.days.size();
     if (state.day) {
-        first = std::lower_bound(days_.begin(), days_.end(), *state.day,
-                                 [](const DayBucket& bucket, const std::string& key) { return bucket.key < key; });
-        last = first != days_.end() && first->key == *state.day ? first + 1 : first;
+        first = static_cast<size_t>(std::lower_bound(keys_.days.begin(), keys_.days.end(), *state.day) -
+                                    keys_.days.begin());
+        last = first < keys_.days.size() && keys_.days[first] == *state.day ? first + 1 : first;
     }
-    content.applications = !state.day ? appsByName_ : first != last ? applicationsOf(first->positions)
+    content.applications = !state.day ? appsByName_ : first != last ? applicationsOf(positionsOfDay_[first])
                                                                      : std::vector<AppIdentity>{};
 
-    std::optional<uint32_t> appFilter;
-    if (!state.appID.empty()) {
-        const auto app = std::find_if(apps_.begin(), apps_.end(),
-                                      [&](const AppIdentity& identity) { return identity.bundleID == state.appID; });
-        appFilter = static_cast<uint32_t>(app - apps_.begin());  // past the end when it has no records
-    }
+    std::optional<uint32_t> appFilter;  // past the last application when no record has it
+    if (!state.appID.empty()) appFilter = keys_.applicationIndex(state.appID);
     const auto keeps = [&](size_t position) {
-        if (appFilter && appOf_[position] != *appFilter) return false;
+        if (appFilter && keys_.appOf[position] != *appFilter) return false;
         if (folded.empty()) return true;
         return facts->matches(position, folded);
     };
 
-    std::vector<char> visibleApps(apps_.size(), 0);
+    std::vector<char> visibleApps(keys_.applications.size(), 0);
     const auto addGroup = [&](const std::string& day, auto&& positions) {
         TimelineGroup group{day, {}};
         for (size_t position : positions) {
             if (!keeps(position)) continue;
             group.records.push_back(position);
-            visibleApps[appOf_[position]] = 1;
+            visibleApps[keys_.appOf[position]] = 1;
             content.characters += facts ? facts->characters(position) : characterCount(records_[position]);
         }
         content.recordCount += group.records.size();
@@ -173,9 +152,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
         for (const TimelineGroup& group : previous.groups) addGroup(group.day, group.records);
     } else {
         // Newest day first, and the newest record of a day first.
-        for (auto bucket = std::make_reverse_iterator(last); bucket != std::make_reverse_iterator(first); ++bucket) {
-            addGroup(bucket->key, std::views::reverse(bucket->positions));
-        }
+        for (size_t day = last; day-- > first;) addGroup(keys_.days[day], std::views::reverse(positionsOfDay_[day]));
     }
     content.applicationCount = static_cast<size_t>(std::count(visibleApps.begin(), visibleApps.end(), 1));
 
