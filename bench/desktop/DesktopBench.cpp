@@ -82,37 +82,33 @@ void OpenRecordsWindow(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(j.controller->records().size());
 }
 
-// Each step is the search field's text after one keystroke: one iteration per keystroke.
-void typeIntoSearchField(benchmark::State& state, const std::vector<QString>& steps) {
-    Journal& j = sharedJournal();
+// A records window whose search has waited for the folded texts once, with an empty field.
+std::unique_ptr<RecordsView> openWithFoldedTexts(Journal& j) {
     auto view = openWindow(j);
     QLineEdit* field = view->sidebar()->searchField();
-    field->setText(QStringLiteral("x"));  // the first search waits for the folded texts; keystrokes after it do not
+    field->setText(QStringLiteral("x"));
     field->clear();
     QCoreApplication::processEvents();
+    return view;
+}
+
+// Each step is the search field's text after one keystroke: one iteration per keystroke.
+void typeIntoSearchField(benchmark::State& state, const std::vector<std::string>& steps) {
+    auto view = openWithFoldedTexts(sharedJournal());
+    QLineEdit* field = view->sidebar()->searchField();
     size_t step = 0;
     for (auto _ : state) {
-        field->setText(steps[step++ % steps.size()]);
+        field->setText(QString::fromStdString(steps[step++ % steps.size()]));
         QCoreApplication::processEvents();
     }
 }
 
-// Types "照片 café" one character at a time, then empties the field. Nearly every record holds
-// "照", so the first keystroke lists almost all 100,000.
-void SearchKeystroke(benchmark::State& state) {
-    typeIntoSearchField(state, {QStringLiteral("照"), QStringLiteral("照片"), QStringLiteral("照片 "),
-                                QStringLiteral("照片 c"), QStringLiteral("照片 ca"), QStringLiteral("照片 caf"),
-                                QStringLiteral("照片 café"), QString()});
-}
+void SearchKeystroke(benchmark::State& state) { typeIntoSearchField(state, bench::kQueryKeystrokes); }
 
 // The worst keystroke: the first character into an empty field, listing almost every record.
 void SearchFirstKeystroke(benchmark::State& state) {
-    Journal& j = sharedJournal();
-    auto view = openWindow(j);
+    auto view = openWithFoldedTexts(sharedJournal());
     QLineEdit* field = view->sidebar()->searchField();
-    field->setText(QStringLiteral("x"));  // waits for the folded texts
-    field->clear();
-    QCoreApplication::processEvents();
     for (auto _ : state) {
         field->setText(QStringLiteral("照"));
         QCoreApplication::processEvents();
@@ -125,8 +121,7 @@ void SearchFirstKeystroke(benchmark::State& state) {
 
 // Words that no record holds: every keystroke reads all 50 MB of text to the end.
 void SearchKeystrokeWithoutMatches(benchmark::State& state) {
-    typeIntoSearchField(state, {QStringLiteral("q"), QStringLiteral("qz"), QStringLiteral("qzx"), QString(),
-                                QStringLiteral("伞"), QStringLiteral("伞z"), QString()});
+    typeIntoSearchField(state, {"q", "qz", "qzx", "", "伞", "伞z", ""});
 }
 
 // The same keystrokes through the derived values alone, without the widgets.
@@ -137,7 +132,7 @@ void SearchKeystrokeDerivedValuesOnly(benchmark::State& state) {
     BrowserState browsing = BrowserState::openingOn("2024-05-01");
     editQuery(browsing, "x");
     (void)browser.timeline(browsing);
-    const std::vector<std::string> steps{"照", "照片", "照片 ", "照片 c", "照片 ca", "照片 caf", "照片 café", ""};
+    const std::vector<std::string>& steps = bench::kQueryKeystrokes;
     size_t step = 0;
     for (auto _ : state) {
         editQuery(browsing, steps[step++ % steps.size()]);
@@ -162,8 +157,7 @@ void ChangeApplicationFilterOverAllDays(benchmark::State& state) {
     view->navigateTo(std::nullopt);
     size_t step = 0;
     for (auto _ : state) {
-        view->chooseApplication(step % 13 == 12 ? std::string() : "org.app" + std::to_string(step % 13));
-        ++step;
+        view->chooseApplication(bench::applicationFilterAt(step++));
         QCoreApplication::processEvents();
     }
 }

@@ -86,8 +86,7 @@ void ExportChangeApplication(benchmark::State& state) {
     auto sheet = openSheet(j, ExportOpening{});
     size_t step = 0;
     for (auto _ : state) {
-        sheet->chooseApplication(step % 13 == 12 ? std::string() : "org.app" + std::to_string(step % 13));
-        ++step;
+        sheet->chooseApplication(bench::applicationFilterAt(step++));
         QCoreApplication::processEvents();
     }
 }
@@ -96,7 +95,7 @@ void ExportChangeApplication(benchmark::State& state) {
 void ExportQueryKeystroke(benchmark::State& state) {
     Journal& j = sharedJournal();
     auto sheet = openSheet(j, ExportOpening{});
-    const std::vector<std::string> steps{"照", "照片", "照片 ", "照片 c", "照片 ca", "照片 caf", "照片 café", ""};
+    const std::vector<std::string>& steps = bench::kQueryKeystrokes;
     size_t step = 0;
     for (auto _ : state) {
         sheet->setQuery(steps[step++ % steps.size()]);
