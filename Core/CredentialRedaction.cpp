@@ -1,11 +1,14 @@
 #include "CredentialRedaction.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,38 +24,78 @@ namespace {
 
 // Published prefixes of API keys and tokens (see docs/credential-masking.md). A token is the
 // prefix and any tail of ASCII letters, digits, "_" and "-".
-constexpr std::array<std::string_view, 17> kVendorPrefixes = {
+constexpr std::array<std::string_view, 18> kVendorPrefixes = {
     "sk-proj-", "sk-svcacct-", "sk-admin-",  // OpenAI project, service-account, admin keys
     "sk-ant-api03-",                         // Anthropic API keys
     "sk-live-", "sk-test-",                  // live and test secret keys
     "ghp_", "gho_", "ghu_", "ghs_", "ghr_",  // GitHub personal, OAuth, user-to-server,
                                              // server-to-server and refresh tokens
     "github_pat_",                           // GitHub fine-grained personal access tokens
-    "xoxb-", "xapp-", "xoxp-", "xoxe-", "xoxs-",  // Slack bot, app, user, refresh, session
+    "xoxb-", "xapp-", "xoxp-", "xoxe-", "xoxs-", "xoxr-",  // Slack bot, app, user, refresh,
+                                                            // session and refresh tokens
 };
 
-// Every match starts with one of these texts (a vendor prefix starts with "sk-" or is listed).
-constexpr std::array<std::string_view, 14> kMatchStarts = {
-    "sk-", "ghp_", "gho_", "ghu_", "ghs_", "ghr_", "github_pat_",
-    "xoxb-", "xapp-", "xoxp-", "xoxe-", "xoxs-",
-    "AKIA", "ASIA",
+// Keys whose prefix alone is too common a text to mask: they count once the tail has a
+// minimum length (and, for AWS identifiers, exactly that length).
+struct SizedKey {
+    std::string_view prefix;
+    std::string_view tailSet;  // in ICU's syntax
+    bool (*isTailCharacter)(char16_t);
+    int minimumTail;
+    bool exactLength;
 };
+
+bool isAsciiAlphanumeric(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+bool isTokenCharacter(char16_t c) { return isAsciiAlphanumeric(c) || c == u'_' || c == u'-'; }
+bool isUpperOrDigit(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
+
+constexpr std::array<SizedKey, 9> kSizedKeys = {{
+    {"sk-", "[A-Za-z0-9_-]", isTokenCharacter, 20, false},     // generic secret keys
+    {"AKIA", "[A-Z0-9]", isUpperOrDigit, 16, true},            // AWS long-term key ids
+    {"ASIA", "[A-Z0-9]", isUpperOrDigit, 16, true},            // AWS temporary key ids
+    {"sk_live_", "[A-Za-z0-9]", isAsciiAlphanumeric, 24, false},  // Stripe live secret keys
+    {"rk_live_", "[A-Za-z0-9]", isAsciiAlphanumeric, 24, false},  // Stripe restricted keys
+    {"glpat-", "[A-Za-z0-9_-]", isTokenCharacter, 20, false},  // GitLab personal tokens
+    {"npm_", "[A-Za-z0-9]", isAsciiAlphanumeric, 36, false},   // npm access tokens
+    {"hf_", "[A-Za-z0-9]", isAsciiAlphanumeric, 34, false},    // Hugging Face tokens
+    {"AIza", "[A-Za-z0-9_-]", isTokenCharacter, 35, false},    // Google API keys
+}};
+
 constexpr std::string_view kPEMStart = "-----BEGIN ";
+// A user name and password in a URL: "scheme://user:password@host".
+constexpr std::string_view kURLMarker = "://";
+
+// A literal every match contains: a token's prefix, a key block's begin marker, or the "://"
+// before a URL's user name.
+std::vector<std::string_view> requiredLiterals() {
+    std::vector<std::string_view> literals(kVendorPrefixes.begin(), kVendorPrefixes.end());
+    for (const SizedKey& key : kSizedKeys) literals.push_back(key.prefix);
+    literals.push_back(kPEMStart);
+    literals.push_back(kURLMarker);
+    return literals;
+}
 
 std::string buildPattern() {
-    std::string vendor;
+    std::string tokens;
     for (std::string_view prefix : kVendorPrefixes) {
-        if (!vendor.empty()) vendor += '|';
-        vendor += prefix;  // letters, digits, "_" and "-" only: nothing to escape
+        if (!tokens.empty()) tokens += '|';
+        tokens += prefix;  // letters, digits, "_" and "-" only: nothing to escape
     }
-    // Tokens count only when not glued to the end of a longer word; key blocks anywhere.
-    // A block without an end marker runs to the end of the text.
-    return "(?<![A-Za-z0-9_-])(?:(?:" + vendor +
-           ")[A-Za-z0-9_-]*"
-           "|sk-[A-Za-z0-9_-]{20,}"
-           "|(?:AKIA|ASIA)[A-Z0-9]{16})"
-           "|-----BEGIN (?:[A-Z0-9]+ )*PRIVATE KEY-----[\\s\\S]*?"
-           "(?:-----END (?:[A-Z0-9]+ )*PRIVATE KEY-----|\\z)";
+    tokens = "(?:" + tokens + ")[A-Za-z0-9_-]*";
+    for (const SizedKey& key : kSizedKeys) {
+        tokens += "|" + std::string(key.prefix) + std::string(key.tailSet) + "{" +
+                  std::to_string(key.minimumTail) + (key.exactLength ? "}" : ",}");
+    }
+    // Tokens count only when not glued to the end of a longer word; key blocks anywhere. A
+    // block without an end marker runs to the end of the text. No repetition is nested in
+    // another, so the matcher's backtracking stays shallow whatever the text.
+    const std::string blockLabel = "[A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----";
+    return "(?<![A-Za-z0-9_-])(?:" + tokens + ")"
+           "|-----BEGIN " + blockLabel + "[\\s\\S]*?(?:-----END " + blockLabel + "|\\z)"
+           // Only the password (group 1) is masked.
+           "|:(?<=://[^\\s/?#@:]{1,256}:)([^\\s/?#@]+)@";
 }
 
 const std::string& patternText() {
@@ -73,17 +116,89 @@ const icu::RegexPattern& compiledPattern() {
     return *compiled;
 }
 
-constexpr std::array<bool, 256> kStartBytes = [] {
-    std::array<bool, 256> table{};
-    for (std::string_view start : kMatchStarts) table[static_cast<unsigned char>(start[0])] = true;
-    table[static_cast<unsigned char>(kPEMStart[0])] = true;
+const std::vector<std::string_view>& literals() {
+    static const std::vector<std::string_view> all = requiredLiterals();
+    return all;
+}
+
+const std::array<bool, 256>& startBytes() {
+    static const std::array<bool, 256> table = [] {
+        std::array<bool, 256> bytes{};
+        for (std::string_view literal : literals()) bytes[static_cast<unsigned char>(literal[0])] = true;
+        return bytes;
+    }();
     return table;
-}();
+}
 
 struct Match {
     int32_t start;
     int32_t end;
 };
+
+bool startsWith(const icu::UnicodeString& text, int32_t at, std::string_view ascii) {
+    if (at < 0 || text.length() - at < static_cast<int32_t>(ascii.size())) return false;
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        if (text.charAt(at + static_cast<int32_t>(i)) != static_cast<char16_t>(ascii[i])) return false;
+    }
+    return true;
+}
+
+// What the pattern's \s matches.
+bool isPatternSpace(char16_t c) {
+    if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r') return true;
+    const int8_t type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+// The start of a token at the end of the text that is not a match yet but could become one as
+// more is typed: a sized key short of its length, a key block's begin line in part, or a URL's
+// password before its "@".
+std::optional<int32_t> growingCredentialStart(const icu::UnicodeString& text) {
+    const int32_t end = text.length();
+    int32_t tokenStart = end;
+    while (tokenStart > 0 && isTokenCharacter(text.charAt(tokenStart - 1))) --tokenStart;
+    for (const SizedKey& key : kSizedKeys) {
+        if (!startsWith(text, tokenStart, key.prefix)) continue;
+        const int32_t tailStart = tokenStart + static_cast<int32_t>(key.prefix.size());
+        bool tailFits = end - tailStart < key.minimumTail;
+        for (int32_t i = tailStart; tailFits && i < end; ++i) tailFits = key.isTailCharacter(text.charAt(i));
+        if (tailFits) return tokenStart;
+    }
+
+    const icu::UnicodeString begin = icu::UnicodeString::fromUTF8(std::string(kPEMStart));
+    if (const int32_t block = text.lastIndexOf(begin); block >= 0) {
+        int32_t labelEnd = end;
+        while (labelEnd > block + begin.length() && end - labelEnd < 5 && text.charAt(labelEnd - 1) == u'-') {
+            --labelEnd;
+        }
+        bool label = true;
+        for (int32_t i = block + begin.length(); label && i < labelEnd; ++i) {
+            const char16_t c = text.charAt(i);
+            label = isUpperOrDigit(c) || c == u' ';
+        }
+        if (label && labelEnd < end) {  // dashes typed: the label must be complete
+            const icu::UnicodeString name = text.tempSubStringBetween(block + begin.length(), labelEnd);
+            label = name.endsWith(icu::UnicodeString(u"PRIVATE KEY")) ||
+                    name.endsWith(icu::UnicodeString(u"PRIVATE KEY BLOCK"));
+        }
+        if (label) return block;
+    }
+
+    int32_t stretch = end;
+    while (stretch > 0 && !isPatternSpace(text.charAt(stretch - 1))) --stretch;
+    const int32_t marker = text.lastIndexOf(icu::UnicodeString(u"://"), stretch);
+    if (marker >= 0) {
+        const int32_t userStart = marker + 3;
+        int32_t colon = -1;
+        for (int32_t i = userStart; i < end; ++i) {
+            const char16_t c = text.charAt(i);
+            if (c == u'/' || c == u'?' || c == u'#' || c == u'@') return std::nullopt;
+            if (c == u':' && colon < 0) colon = i;
+        }
+        if (colon > userStart && colon + 1 < end) return colon + 1;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -92,13 +207,13 @@ std::string_view pattern() { return patternText(); }
 bool mightContainCredential(std::string_view utf8) {
     const char* data = utf8.data();
     const size_t size = utf8.size();
+    const std::array<bool, 256>& starts = startBytes();
     for (size_t i = 0; i < size; ++i) {
-        if (!kStartBytes[static_cast<unsigned char>(data[i])]) continue;
+        if (!starts[static_cast<unsigned char>(data[i])]) continue;
         const std::string_view rest(data + i, size - i);
-        for (std::string_view start : kMatchStarts) {
-            if (rest.starts_with(start)) return true;
+        for (std::string_view literal : literals()) {
+            if (rest.starts_with(literal)) return true;
         }
-        if (rest.starts_with(kPEMStart)) return true;
     }
     return false;
 }
@@ -125,7 +240,20 @@ InputRecord InputRecord::redactingCredentials() const {
     std::unique_ptr<icu::RegexMatcher> matcher(compiledPattern().matcher(whole, status));
     if (U_FAILURE(status) || !matcher) std::abort();  // out of memory
     while (matcher->find(status) && U_SUCCESS(status)) {
-        matches.push_back({matcher->start(status), matcher->end(status)});
+        const bool passwordOnly = matcher->start(1, status) >= 0;
+        const int group = passwordOnly ? 1 : 0;
+        matches.push_back({matcher->start(group, status), matcher->end(group, status)});
+    }
+    const int32_t checkedUpTo = matches.empty() ? 0 : matches.back().end;
+    if (U_FAILURE(status) && checkedUpTo < whole.length()) {
+        // The text could not be checked to its end: what was not checked is masked, never
+        // written as it is.
+        matches.push_back({checkedUpTo, whole.length()});
+    } else if (!isFinal) {
+        // A record still being typed: a credential in the making is not written in part.
+        if (auto growing = growingCredentialStart(whole); growing && *growing >= checkedUpTo) {
+            matches.push_back({*growing, whole.length()});
+        }
     }
     if (matches.empty()) return *this;
 

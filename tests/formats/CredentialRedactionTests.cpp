@@ -17,8 +17,18 @@ constexpr TextOrigin I = TextOrigin::input;
 constexpr TextOrigin P = TextOrigin::paste;
 constexpr TextOrigin U = TextOrigin::unconfirmed;
 
-std::vector<TextRun> redacted(std::vector<TextRun> runs) {
-    return recordWith(std::move(runs)).redactingCredentials().runs;
+InputRecord finished(std::vector<TextRun> runs) {
+    InputRecord record = recordWith(std::move(runs));
+    record.isFinal = true;
+    return record;
+}
+
+// Masking of a finished record.
+std::vector<TextRun> redacted(std::vector<TextRun> runs) { return finished(std::move(runs)).redactingCredentials().runs; }
+
+// Masking of a record that is still being typed.
+std::string redactedWhileTyping(const std::string& text) {
+    return recordWith({{text, I}}).redactingCredentials().text();
 }
 
 const std::string kPEMBody = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC\nBKcwggSjAgEAAoIBAQC7\n";
@@ -51,8 +61,8 @@ TEST(CredentialRedaction, MasksWhatLooksLikeACredential) {
          {{"sk-" + std::string(19, 'a'), I}}},
         {"generic secret key, 20 characters", {{"sk-" + std::string(20, 'a') + "!", I}},
          {{kMask + "!", I}}},
-        {"underscore secret keys are another vendor's", {{"sk_live_abc sk_test_abc", I}},
-         {{"sk_live_abc sk_test_abc", I}}},
+        {"underscore test keys and short live keys stay", {{"sk_live_abc sk_test_" + std::string(30, 'a'), I}},
+         {{"sk_live_abc sk_test_" + std::string(30, 'a'), I}}},
         {"two credentials in one run", {{"a " + aws + " b xoxb-123-abc c", U}},
          {{"a " + kMask + " b " + kMask + " c", U}}},
         {"key block pasted between typed runs",
@@ -100,11 +110,114 @@ TEST(CredentialRedaction, EveryListedPrefixIsMasked) {
     for (const std::string prefix :
          {"sk-proj-", "sk-svcacct-", "sk-admin-", "sk-ant-api03-", "sk-live-", "sk-test-", "ghp_",
           "gho_", "ghu_", "ghs_", "ghr_", "github_pat_", "xoxb-", "xapp-", "xoxp-", "xoxe-",
-          "xoxs-"}) {
+          "xoxs-", "xoxr-"}) {
         EXPECT_EQ(redacted({{"key: " + prefix + "A1_b-2;", I}}),
                   (std::vector<TextRun>{{"key: " + kMask + ";", I}}))
             << prefix;
     }
+}
+
+TEST(CredentialRedaction, SizedKeysNeedTheirLength) {
+    struct Case {
+        std::string prefix;
+        std::string tailCharacter;  // one that belongs to the tail
+        size_t length;              // the shortest tail that is masked
+        std::string outside;        // a character the tail may not hold
+    };
+    const std::vector<Case> cases = {
+        {"sk_live_", "a", 24, "_"}, {"rk_live_", "Z", 24, "-"}, {"glpat-", "x", 20, "."},
+        {"npm_", "7", 36, "_"},    {"hf_", "q", 34, "_"},     {"AIza", "S", 35, "."},
+    };
+    for (const Case& c : cases) {
+        std::string shortTail;
+        for (size_t i = 0; i + 1 < c.length; ++i) shortTail += c.tailCharacter;
+        const std::string fullTail = shortTail + c.tailCharacter;
+        EXPECT_EQ(redacted({{"k=" + c.prefix + fullTail + " z", I}}), (std::vector<TextRun>{{"k=" + kMask + " z", I}}))
+            << c.prefix;
+        EXPECT_EQ(redacted({{"k=" + c.prefix + shortTail + " z", I}}),
+                  (std::vector<TextRun>{{"k=" + c.prefix + shortTail + " z", I}}))
+            << c.prefix << " one short";
+        EXPECT_EQ(redacted({{"k=" + c.prefix + shortTail + c.outside + " z", I}}),
+                  (std::vector<TextRun>{{"k=" + c.prefix + shortTail + c.outside + " z", I}}))
+            << c.prefix << " with " << c.outside;
+        EXPECT_EQ(redacted({{"x" + c.prefix + fullTail, I}}), (std::vector<TextRun>{{"x" + c.prefix + fullTail, I}}))
+            << c.prefix << " glued to a word";
+    }
+    // Identifiers that merely start like a token stay.
+    for (const std::string text : {"npm_config_cache npm_package_name", "hf_hub_download(repo_id)",
+                                   "see sk_live_ and rk_live_ keys", "AIzaSy"}) {
+        EXPECT_EQ(redacted({{text, I}}), (std::vector<TextRun>{{text, I}})) << text;
+    }
+}
+
+TEST(CredentialRedaction, OpenPGPPrivateKeyBlocks) {
+    const std::string block = "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBF0=\n-----END PGP PRIVATE KEY BLOCK-----";
+    EXPECT_EQ(redacted({{"key:\n" + block + "\nthanks", P}}), (std::vector<TextRun>{{"key:\n" + kMask + "\nthanks", P}}));
+    const std::string publicBlock = "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmQINBF0=\n-----END PGP PUBLIC KEY BLOCK-----";
+    EXPECT_EQ(redacted({{publicBlock, P}}), (std::vector<TextRun>{{publicBlock, P}}));
+}
+
+TEST(CredentialRedaction, PasswordsInURLs) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"postgres://admin:s3cr:et@db.example.com/app", "postgres://admin:" + kMask + "@db.example.com/app"},
+        {"clone https://bob:hunter2@git.example.org/x.git now", "clone https://bob:" + kMask + "@git.example.org/x.git now"},
+        {"https://user@example.com/", "https://user@example.com/"},              // no password
+        {"https://user:@example.com/", "https://user:@example.com/"},            // empty password
+        {"https://example.com:8080/a@b", "https://example.com:8080/a@b"},        // a port, then a path
+        {"ftp://a b:c@d", "ftp://a b:c@d"},                                      // not one URL
+        {"mail me: x@y.org at 10:30@home", "mail me: x@y.org at 10:30@home"},    // no "://"
+        {"https://ghp_abc:pw@h", "https://" + kMask + ":" + kMask + "@h"},       // token as user name
+    };
+    for (const Case& c : cases) EXPECT_EQ(redacted({{c.text, I}}), (std::vector<TextRun>{{c.expected, I}})) << c.text;
+}
+
+// A text the matcher could once not check to its end: nested repetition in the key block's
+// begin line ran out of backtracking stack, and what came after was written unmasked.
+TEST(CredentialRedaction, HugeTextIsCheckedToItsEnd) {
+    std::string text = "-----BEGIN ";
+    for (int i = 0; i < 300'000; ++i) text += "A ";
+    const std::string aws = "AKIAIOSFODNN7EXAMPLE";
+    const std::string github = "ghp_16C7e42F292c6912E7710c838347Ae178B4a";
+    text += "\n" + aws + " and " + github + " end";
+    const std::string masked = redacted({{text, P}}).at(0).text;
+    EXPECT_EQ(masked.find(aws), std::string::npos);
+    EXPECT_EQ(masked.find(github), std::string::npos);
+    EXPECT_EQ(masked, text.substr(0, text.find('\n') + 1) + kMask + " and " + kMask + " end");
+}
+
+// While a record is open, a token that may still become a credential is not written in part.
+TEST(CredentialRedaction, CredentialBeingTypedIsMasked) {
+    const std::string aws = "AKIA3CGA4O2XCSOHDMMQ";
+    for (size_t typed = 4; typed < aws.size(); ++typed) {
+        EXPECT_EQ(redactedWhileTyping("key " + aws.substr(0, typed)), "key " + kMask) << typed;
+    }
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"export KEY=sk-abc", "export KEY=" + kMask},
+        {"npm_a1b2", kMask},
+        {"token hf_AbC", "token " + kMask},
+        {"-----BEGIN OPENSSH PRIV", kMask},
+        {"x -----BEGIN PGP PRIVATE KEY BLOCK--", "x " + kMask},
+        {"https://bob:hunt", "https://bob:" + kMask},
+        // Finished tokens and ordinary words are left as they are.
+        {"the sk-learn package", "the sk-learn package"},
+        {"AKIA is a prefix.", "AKIA is a prefix."},
+        {"lower AKIAabc", "lower AKIAabc"},
+        {"ask-me", "ask-me"},
+        {"-----BEGIN CERTIFICATE-----", "-----BEGIN CERTIFICATE-----"},
+        {"https://example.com/a:b", "https://example.com/a:b"},
+        {"npm_config_cache", "npm_config_cache"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(redactedWhileTyping(c.text), c.expected) << c.text;
+    // Once finished, the ordinary rules apply.
+    EXPECT_EQ(redacted({{"key AKIA3CGA", I}}), (std::vector<TextRun>{{"key AKIA3CGA", I}}));
 }
 
 TEST(CredentialRedaction, KeepsEverythingButTheRuns) {
@@ -129,7 +242,8 @@ TEST(CredentialRedaction, PreCheckNeverHidesAMatch) {
         "b", "e", "ap", "AK", "AS", "IA", "A", "K", "S", "I", "0123", "ABCDEFGHIJKL", "-----",
         "BEGIN", "END", " ", "PRIVATE", "KEY", "RSA", "\n", "é", "😀", "proj", "svcacct", "ant",
         "api03", "live", "test", "admin", "sk-", "ghp_", "xoxs-", "AKIA", "ABCDEFGHIJKLMNOP",
-        "-----BEGIN ", "PRIVATE KEY-----", "aaaaaaaaaaaaaaaaaaaa"};
+        "-----BEGIN ", "PRIVATE KEY-----", "aaaaaaaaaaaaaaaaaaaa", "sk_live_", "rk_live_", "glpat-",
+        "npm_", "hf_", "AIza", "xoxr-", "BLOCK", "PGP", "://", "user", ":", "pw", "@", "/", "https"};
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
