@@ -102,9 +102,11 @@ void RecorderController::deleteRecords(const std::unordered_set<Uuid>& ids) {
         set(records_, RecordList(std::move(kept)), ControllerProperty::records);
         return;
     }
-    // Stopping closes the record being typed; its last mutations reach pending first, so the
-    // deletions below replace them and unsaved text of a deleted record is never written.
+    // Stopping closes the record being typed; its last mutations only reach pending, where the
+    // deletions below replace them, so unsaved text of a deleted record is never written.
+    holdingSaves_ = true;
     stopCapture();
+    holdingSaves_ = false;
     for (const Uuid& id : ids) pending_.insert_or_assign(id, RecordMutation::remove(id));
     flushPending();
     reconcileRecording();

@@ -191,6 +191,7 @@ private:
     bool hasStarted_ = false;
     bool handlingSaveError_ = false;
     bool shuttingDown_ = false;
+    bool holdingSaves_ = false;  // mutations received go to pending without starting a save
 };
 
 }  // namespace brantle

@@ -149,6 +149,44 @@ TEST_F(ControllerTest, DeletingWhileRecordingRemovesTheRecordAndRecordingGoesOn)
     EXPECT_TRUE(c.records().empty());
 }
 
+TEST_F(ControllerTest, DeletingTheRecordBeingTypedNeverWritesItsUnsavedText) {
+    RecorderController& c = started();
+    type(u"draft");
+    loop.advanceBy(1.0);
+    ASSERT_EQ(recordsOnDisk("2024-05-01").size(), 1u);
+    type(u"draft with a secret");  // not saved yet
+    c.deleteRecords({c.records()[0].id});
+    // The worker has whatever the deletion started; the file never holds the newer text.
+    c.waitForStorage();
+    for (const InputRecord& record : recordsOnDisk("2024-05-01")) {
+        EXPECT_EQ(record.text().find("secret"), std::string::npos);
+    }
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(dayFile("2024-05-01")));
+    EXPECT_TRUE(c.records().empty());
+    EXPECT_EQ(c.unsavedCount(), 0u);
+}
+
+TEST_F(ControllerTest, DeletionDuringAFailedSaveIsNotUndoneByTheRetry) {
+    RecorderController& c = started();
+    type(u"regret");
+    loop.advanceBy(1.0);
+    ASSERT_EQ(c.records().size(), 1u);
+    const Uuid id = c.records()[0].id;
+    testing::writeFile(dayFile("2024-05-01"), "# damaged\n\nnot a record\n");
+    type(u"regret more");
+    platform.clearFocus();  // the final version: its save starts now and will fail
+    c.deleteRecords({id});  // newer than the save in flight
+    settle();
+    ASSERT_TRUE(c.lastError());
+    std::filesystem::remove(dayFile("2024-05-01"));
+    c.retrySave();
+    settle();
+    EXPECT_FALSE(c.lastError());
+    EXPECT_TRUE(recordsOnDisk("2024-05-01").empty());
+    EXPECT_EQ(c.unsavedCount(), 0u);
+}
+
 TEST_F(ControllerTest, OpenDataFolderShowsTheDailyFolder) {
     RecorderController& c = started();
     c.openDataFolder();
