@@ -164,8 +164,10 @@ void appendCodeBlock(std::string& out, std::string_view text) {
 }
 
 void appendReferenceSeconds(std::string& out, double seconds) {
-    std::array<char, 64> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds);
+    // Fixed notation, the shortest that reads back exactly: a reader of the file sees
+    // 736000000.0, never 7.36e+08. The smallest doubles take over 300 digits.
+    std::array<char, 1100> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds, std::chars_format::fixed);
     const std::string_view text(buffer.data(), static_cast<size_t>(result.ptr - buffer.data()));
     out += text;
     // Whole numbers come out as bare digits; the file always shows a fraction.

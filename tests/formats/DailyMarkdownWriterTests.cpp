@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "Core/MarkdownHeadingTime.h"
@@ -75,12 +76,18 @@ TEST(DailyMarkdownWriter, ReferenceSecondsAreShortestRoundTripText) {
         {736237407.5, "736237407.5"}, {736237440.0, "736237440.0"}, {0.0, "0.0"},
         {-1.25, "-1.25"},             {-3.0, "-3.0"},               {0.1, "0.1"},
         {736237443.25, "736237443.25"}, {736237407.123456789, "736237407.1234568"},
-        {1e21, "1e+21"},
+        {736000000.0, "736000000.0"}, {1e21, "1000000000000000000000.0"}, {-5e-7, "-0.0000005"},
     };
     for (const Case& c : cases) {
         const std::string text = RecordExport::referenceSecondsText(c.seconds);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(std::stod(text), c.seconds) << text;
+    }
+    // Never an exponent, even at the ends of the range.
+    for (const double seconds : {5e-324, -1.7976931348623157e308, 1e-7}) {
+        const std::string text = RecordExport::referenceSecondsText(seconds);
+        EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), seconds) << text;
     }
 }
 
