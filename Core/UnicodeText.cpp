@@ -4,11 +4,65 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace brantle {
+
+namespace {
+
+// The length of the next ill-formed sequence at `at` (0 when a character is well-formed there)
+// and moves `at` past what was looked at.
+size_t illFormedAt(const uint8_t* data, size_t& at, size_t size) {
+    // ASCII eight bytes at a time: most text.
+    while (at + 8 <= size) {
+        uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+        at += 8;
+    }
+    if (at >= size) return 0;
+    if (data[at] < 0x80) {
+        ++at;
+        return 0;
+    }
+    const size_t start = at;
+    UChar32 c;
+    U8_NEXT(data, at, size, c);
+    return c < 0 ? at - start : 0;
+}
+
+}  // namespace
+
+std::optional<size_t> firstIllFormedUTF8(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (const size_t bad = illFormedAt(data, at, bytes.size()); bad > 0) return at - bad;
+    }
+    return std::nullopt;
+}
+
+std::string wellFormedUTF8(std::string_view bytes) {
+    const auto first = firstIllFormedUTF8(bytes);
+    if (!first) return std::string(bytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::string out(bytes.substr(0, *first));
+    size_t at = *first;
+    while (at < bytes.size()) {
+        const size_t from = at;
+        if (const size_t bad = illFormedAt(data, at, bytes.size()); bad > 0) {
+            out.append(bytes.substr(from, at - bad - from));
+            out += "\uFFFD";
+        } else {
+            out.append(bytes.substr(from, at - from));
+        }
+    }
+    return out;
+}
 
 std::u16string toUTF16(std::string_view utf8) {
     icu::UnicodeString converted = icu::UnicodeString::fromUTF8(

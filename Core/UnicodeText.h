@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@ namespace brantle {
 // accessibility readings and ICU work with. Ill-formed input becomes U+FFFD.
 std::u16string toUTF16(std::string_view utf8);
 std::string toUTF8(std::u16string_view utf16);
+
+// The offset of the first byte that is not part of well-formed UTF-8, if any.
+std::optional<size_t> firstIllFormedUTF8(std::string_view bytes);
+// The text with every ill-formed sequence replaced by U+FFFD; the text itself when well-formed.
+std::string wellFormedUTF8(std::string_view bytes);
 
 // Unicode canonical equivalence (a precomposed é equals e followed by U+0301).
 bool canonicallyEqual(std::u16string_view a, std::u16string_view b);

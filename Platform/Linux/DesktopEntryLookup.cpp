@@ -12,6 +12,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include "Core/UnicodeText.h"
+
 namespace brantle::linux_capture {
 namespace {
 
@@ -70,6 +72,14 @@ std::optional<std::string> nameOfEntryFile(const std::string& path) {
     return result;
 }
 
+// A process's environment and desktop files hold bytes, not necessarily UTF-8; what is
+// recorded of them must be text.
+ProcessIdentity wellFormed(ProcessIdentity identity) {
+    if (identity.desktopID) identity.desktopID = wellFormedUTF8(*identity.desktopID);
+    if (identity.name) identity.name = wellFormedUTF8(*identity.name);
+    return identity;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> processEnvironment(ProcessID pid) {
@@ -109,11 +119,11 @@ DesktopEntryLookup::DesktopEntryLookup(WindowClasses windowClasses)
 
 ProcessIdentity DesktopEntryLookup::lookup(ProcessID pid) {
     const std::optional<unsigned long long> startTime = processStartTime(pid);
-    if (!startTime) return find(pid);
+    if (!startTime) return wellFormed(find(pid));
     const auto cached = cache_.find(pid);
     if (cached != cache_.end() && cached->second.startTime == *startTime)
         return cached->second.identity;
-    ProcessIdentity identity = find(pid);
+    ProcessIdentity identity = wellFormed(find(pid));
     cache_[pid] = Cached{*startTime, identity};
     return identity;
 }

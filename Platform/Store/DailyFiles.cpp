@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unicode/ustring.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
+
+#include "Core/UnicodeText.h"
 
 namespace brantle {
 
@@ -17,22 +21,23 @@ namespace {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// File-system failures are passed on with the system's own description.
-StoreError systemError(const fs::path& /*path*/, int error) {
-    return StoreError{std::generic_category().message(error)};
+// File-system failures are passed on with the file's name and the system's own description.
+StoreError systemError(const fs::path& path, int error) {
+    return StoreError{path.filename().string() + "：" + std::generic_category().message(error)};
 }
 
-StoreError systemError(const fs::path& /*path*/, const std::error_code& error) {
-    return StoreError{error.message()};
+StoreError systemError(const fs::path& path, const std::error_code& error) {
+    return StoreError{path.filename().string() + "：" + error.message()};
 }
 
-bool isWellFormedUTF8(std::string_view bytes) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    // Preflighting converts nothing; it only validates and counts.
-    u_strFromUTF8(nullptr, 0, &length, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
-    return status != U_INVALID_CHAR_FOUND && status != U_ILLEGAL_CHAR_FOUND &&
-           (U_SUCCESS(status) || status == U_BUFFER_OVERFLOW_ERROR);
+// A failure reading a daily file: the reason alone, as the file's name is shown around it.
+StoreError reasonOf(int error) { return StoreError{std::generic_category().message(error)}; }
+
+// Why an entry that is not a regular file cannot be a daily file.
+std::string notRegularFileReason(mode_t mode) {
+    if (S_ISLNK(mode)) return "这是一个符号链接，不是普通文件。";
+    if (S_ISDIR(mode)) return "这是一个文件夹，不是普通文件。";
+    return "这不是普通文件（可能是管道、套接字或设备）。";
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -89,13 +94,54 @@ bool isDailyFileName(std::string_view fileName) {
     return fileName.size() == 13 && fileName.substr(10) == ".md" && isDayKeyShaped(fileName.substr(0, 10));
 }
 
+bool isInterruptedSaveName(std::string_view fileName) {
+    // "." + daily file name + "." + the six characters mkostemp puts in place of "XXXXXX".
+    if (fileName.size() != 1 + 13 + 1 + 6 || fileName[0] != '.' || fileName[14] != '.') return false;
+    if (!isDailyFileName(fileName.substr(1, 13))) return false;
+    for (char c : fileName.substr(15)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
 Expected<Done, StoreError> makeDirectory(const fs::path& folder, fs::perms permissions) {
+    // Every level made here holds the journal or leads to it: the user's alone from the start.
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return Unexpected{systemError(partial, errno)};
+    }
     std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return Unexpected{systemError(folder, error)};
-    fs::permissions(folder, permissions, fs::perm_options::replace, error);
+    // A folder the user linked elsewhere keeps its target's permissions.
+    if (fs::is_symlink(folder, error)) return Done{};
+    if (!fs::is_directory(folder, error)) return Unexpected{systemError(folder, ENOTDIR)};
+    fs::permissions(folder, permissions, fs::perm_options::replace | fs::perm_options::nofollow, error);
     if (error) return Unexpected{systemError(folder, error)};
     return Done{};
+}
+
+Expected<EntryKind, StoreError> entryKind(const fs::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT) return EntryKind::missing;
+        return Unexpected{systemError(file, errno)};
+    }
+    return S_ISREG(info.st_mode) ? EntryKind::regularFile : EntryKind::other;
+}
+
+size_t removeInterruptedSaves(const fs::path& folder) {
+    auto names = listDirectory(folder);
+    if (!names) return 0;
+    size_t removed = 0;
+    for (const fs::path& name : *names) {
+        if (!isInterruptedSaveName(name.string())) continue;
+        const fs::path file = folder / name;
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        if (::unlink(file.c_str()) == 0) ++removed;
+    }
+    if (removed > 0) (void)syncDirectory(folder);
+    return removed;
 }
 
 Expected<std::vector<fs::path>, StoreError> listDirectory(const fs::path& folder) {
@@ -112,11 +158,18 @@ Expected<std::vector<fs::path>, StoreError> listDirectory(const fs::path& folder
 }
 
 Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return Unexpected{systemError(file, errno)};
+    // Looked at before opening: opening a pipe or a device may block or have effects of its own.
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return Unexpected{systemError(file, errno)};
-    if (!S_ISREG(info.st_mode)) return Unexpected{systemError(file, EISDIR)};
+    if (::lstat(file.c_str(), &info) != 0) return Unexpected{reasonOf(errno)};
+    if (!S_ISREG(info.st_mode)) return Unexpected{StoreError{notRegularFileReason(info.st_mode)}};
+    // Not following links and not waiting, in case the entry changed since.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) {
+        if (errno == ELOOP) return Unexpected{StoreError{notRegularFileReason(S_IFLNK)}};
+        return Unexpected{reasonOf(errno)};
+    }
+    if (::fstat(fd.get(), &info) != 0) return Unexpected{reasonOf(errno)};
+    if (!S_ISREG(info.st_mode)) return Unexpected{StoreError{notRegularFileReason(info.st_mode)}};
     std::string bytes;
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[1 << 16];
@@ -124,17 +177,21 @@ Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
         const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
         if (count < 0) {
             if (errno == EINTR) continue;
-            return Unexpected{systemError(file, errno)};
+            return Unexpected{reasonOf(errno)};
         }
         if (count == 0) break;
         bytes.append(buffer, static_cast<size_t>(count));
     }
-    if (!isWellFormedUTF8(bytes)) return Unexpected{systemError(file, EILSEQ)};
+    if (const auto bad = firstIllFormedUTF8(bytes)) {
+        const auto line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
+        return Unexpected{StoreError{"第 " + std::to_string(line) + " 行：文本不是有效的 UTF-8 编码。"}};
+    }
     return bytes;
 }
 
 Expected<Done, StoreError> replaceFileAtomically(const fs::path& file, std::string_view bytes) {
-    const fs::path folder = file.parent_path();
+    // A bare file name lies in the working folder.
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.get() < 0) return Unexpected{systemError(file, errno)};
@@ -156,7 +213,7 @@ Expected<Done, StoreError> replaceFileAtomically(const fs::path& file, std::stri
 
 Expected<Done, StoreError> removeFile(const fs::path& file) {
     if (::unlink(file.c_str()) != 0) return Unexpected{systemError(file, errno)};
-    return syncDirectory(file.parent_path());
+    return syncDirectory(file.has_parent_path() ? file.parent_path() : fs::path("."));
 }
 
 }  // namespace brantle

@@ -15,13 +15,23 @@ namespace brantle {
 bool isDailyFileName(std::string_view fileName);
 // "YYYY-MM-DD" with ASCII digits.
 bool isDayKeyShaped(std::string_view day);
+// ".YYYY-MM-DD.md.XXXXXX": the temporary file of a save that did not finish.
+bool isInterruptedSaveName(std::string_view fileName);
 
-// Creates the folder and missing parents, then sets the folder's permissions.
+// What a folder entry is, looked at without following a link.
+enum class EntryKind { missing, regularFile, other };
+Expected<EntryKind, StoreError> entryKind(const std::filesystem::path& file);
+// Removes the user's own regular files of interrupted saves from the folder; returns how many.
+size_t removeInterruptedSaves(const std::filesystem::path& folder);
+
+// Creates the folder and missing parents, then sets the folder's permissions (not through a
+// link: a linked folder keeps its target's).
 Expected<Done, StoreError> makeDirectory(const std::filesystem::path& folder, std::filesystem::perms permissions);
 // The entries of a folder (names only), in no particular order.
 Expected<std::vector<std::filesystem::path>, StoreError> listDirectory(const std::filesystem::path& folder);
 
-// The file's bytes; fails when it cannot be read or is not well-formed UTF-8.
+// The file's bytes; fails when it is not a regular file (a link, a folder, a pipe or a device
+// is never opened as one), cannot be read, or is not well-formed UTF-8 (naming the line).
 Expected<std::string, StoreError> readUTF8File(const std::filesystem::path& file);
 // Replaces the file durably and atomically with permissions 0600: a temporary file in the same
 // folder is written, flushed to disk and renamed over the target, then the folder is flushed.

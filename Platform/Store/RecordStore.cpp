@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "Core/RecordExport.h"
+#include "Core/UnicodeText.h"
 #include "Platform/Store/DailyFiles.h"
 
 namespace brantle {
@@ -20,8 +21,10 @@ constexpr const char* kDuplicateIdentifier =
     "每日 Markdown 中出现重复的记录 ID，请保留原文件并修复后重试。";
 constexpr const char* kMalformedDay = "记录日期必须是 YYYY-MM-DD。";
 
+// Equal start times are ordered by identifier, so the same records always give the same file.
 bool startsEarlier(const RecordList::Item& a, const RecordList::Item& b) {
-    return a->startedAt < b->startedAt;
+    if (a->startedAt != b->startedAt) return a->startedAt < b->startedAt;
+    return a->id < b->id;
 }
 
 void sortByStart(RecordList::Items& items) { std::stable_sort(items.begin(), items.end(), startsEarlier); }
@@ -37,6 +40,17 @@ RecordList::Items shared(std::vector<InputRecord> records) {
     items.reserve(records.size());
     for (InputRecord& record : records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
     return items;
+}
+
+// Text from other programs may carry bytes that are not UTF-8; written as they are, they would
+// make the whole day unreadable.
+InputRecord withWellFormedText(const InputRecord& record) {
+    InputRecord repaired = record;
+    repaired.app.name = wellFormedUTF8(record.app.name);
+    repaired.app.bundleID = wellFormedUTF8(record.app.bundleID);
+    repaired.timeZoneID = wellFormedUTF8(record.timeZoneID);
+    for (TextRun& run : repaired.runs) run.text = wellFormedUTF8(run.text);
+    return repaired;
 }
 
 bool hasDuplicateIdentifier(const std::vector<InputRecord>& records, const std::unordered_set<Uuid>& seen) {
@@ -63,6 +77,8 @@ Expected<RecordStore, StoreError> RecordStore::open(const fs::path& directory) {
     if (auto made = makeDirectory(store.dailyDirectory_, fs::perms::owner_all); !made) {
         return Unexpected{made.error()};
     }
+    // A save cut short leaves a full copy of its day behind; the day itself is intact.
+    removeInterruptedSaves(store.dailyDirectory_);
     if (auto loaded = store.reload(); !loaded) return Unexpected{loaded.error()};
     return store;
 }
@@ -97,8 +113,6 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::pat
     std::unordered_set<Uuid> seen;
     for (const std::string& name : dailyNames) {
         const fs::path file = dailyDirectory / name;
-        std::error_code error;
-        if (fs::is_directory(file, error)) continue;  // a folder is not a daily file
         scan.dailyFileCount += 1;
         auto text = readUTF8File(file);
         if (!text) {
@@ -159,10 +173,15 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     std::map<std::string, std::string> previousTexts;
     for (const std::string& day : affectedDays) {
         const fs::path file = fileOfDay(day);
-        std::error_code error;
-        if (!fs::exists(file, error)) continue;
+        // Only a day that is surely absent is written from the batch alone; anything there that
+        // is not a readable file is never written over or through.
+        auto kind = entryKind(file);
+        if (!kind) return Unexpected{kind.error()};
+        if (*kind == EntryKind::missing) continue;
         auto text = readUTF8File(file);
-        if (!text) return Unexpected{text.error()};
+        if (!text) {
+            return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), text.error().message)}};
+        }
         auto records = recordsOfDailyFile(*text, day);
         if (!records) {
             return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), records.error().message)}};
@@ -187,7 +206,8 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         if (mutation.isDelete()) {
             index.erase(mutation.id());
         } else {
-            index[mutation.id()] = std::make_shared<const InputRecord>(mutation.record().redactingCredentials());
+            index[mutation.id()] =
+                std::make_shared<const InputRecord>(withWellFormedText(mutation.record()).redactingCredentials());
         }
     }
     // 6. Group by day.

@@ -1,5 +1,6 @@
 // Any text given to the daily file reader: it never crashes, and whatever it accepts is
-// written again and reads back to equal records (and the same file). The metadata parser
+// written again and reads back to equal records (and the same file), in UTF-8 when the input
+// was, with times in fixed notation. The metadata parser
 // also sees the raw input and must agree with nlohmann-json on it.
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "Core/MetadataJSON.h"
 #include "Core/RecordExport.h"
+#include "Core/UnicodeText.h"
 #include "tests/formats/MetadataOracle.h"
 
 namespace {
@@ -40,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::string written = RecordExport::markdown(*records);
+    // The store reads only UTF-8: from text it accepts, the writer may not make text it refuses.
+    if (!firstIllFormedUTF8(text) && firstIllFormedUTF8(written)) fail("well-formed text written back ill-formed");
+    for (const InputRecord& record : *records) {
+        for (const Instant instant : {record.startedAt, record.updatedAt}) {
+            if (RecordExport::referenceSecondsText(instant).find_first_of("eE") != std::string::npos) {
+                fail("a time written with an exponent");
+            }
+        }
+    }
     const auto again = RecordExport::records(written);
     if (!again) fail("a written file does not read back");
     if (*again != *records) fail("records read back differ from those written");

@@ -212,7 +212,8 @@ TEST_F(RecordStoreTest, OnlyDailyFileNamesCount) {
     writeFile(daily("9999-99-99.md"), dailyText({}, "9999-99-99"));  // the date itself is not checked
     RecordStore store = open();
     EXPECT_TRUE(store.records().empty());
-    EXPECT_TRUE(store.unreadableFiles().empty());
+    // A folder named like a day is listed: saving that day would fail.
+    EXPECT_EQ(store.unreadableFiles(), std::vector<std::string>{"2024-05-06.md"});
     EXPECT_TRUE(fs::is_directory(daily("2024-05-06.md")));
 }
 

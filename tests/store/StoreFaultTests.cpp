@@ -1,8 +1,10 @@
-// Failures of the disk made real: a file-size limit makes writes fail in a child process, and
-// a child that saves in a loop is killed at random moments.
+// Failures of the disk made real: a file-size limit makes writes fail in a child process, a
+// child that saves in a loop is killed at random moments, and looking up a file fails as on a
+// failing disk (the store's lstat calls go through a wrapper, see CMakeLists.txt).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,18 @@
 #include "Core/RecordExport.h"
 #include "Platform/Store/RecordStore.h"
 #include "StoreTestSupport.h"
+
+// The path whose lstat fails with EIO; empty for none.
+std::string gFailingLookup;
+
+extern "C" int __real_lstat(const char* path, struct stat* info);
+extern "C" int __wrap_lstat(const char* path, struct stat* info) {
+    if (!gFailingLookup.empty() && gFailingLookup == path) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_lstat(path, info);
+}
 
 namespace brantle {
 namespace {
@@ -83,7 +97,7 @@ TEST(StoreFaults, WriteFailureKeepsTheFileAndLaterWritesSucceed) {
         return lines;
     });
     EXPECT_EQ(report,
-              "failed=1\nerror=File too large\nrecords=2\nday2exists=0\nretried=1\nrecords=3\n");
+              "failed=1\nerror=2024-05-02.md：File too large\nrecords=2\nday2exists=0\nretried=1\nrecords=3\n");
     EXPECT_NE(readFile(day1), day1Before);  // the earlier day was written before the failure
     auto reread = RecordStore::open(folder.path());
     ASSERT_TRUE(reread);
@@ -93,6 +107,29 @@ TEST(StoreFaults, WriteFailureKeepsTheFileAndLaterWritesSucceed) {
     for (const auto& entry : fs::directory_iterator(folder.path() / "Daily")) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
+}
+
+// A day whose file cannot even be looked up is not known to be absent: writing it from the
+// batch alone would drop the records it holds.
+TEST(StoreFaults, ADayThatCannotBeLookedUpIsNotWritten) {
+    TemporaryFolder folder;
+    auto store = RecordStore::open(folder.path());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->apply({RecordMutation::upsert(recordOn("2024-05-01", 60, "already there"))}));
+    const fs::path day = folder.path() / "Daily" / "2024-05-01.md";
+    const std::string before = readFile(day);
+
+    gFailingLookup = day.string();
+    auto failed = store->apply({RecordMutation::upsert(recordOn("2024-05-01", 120, "new"))});
+    gFailingLookup.clear();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "2024-05-01.md：Input/output error");
+    EXPECT_EQ(readFile(day), before);
+
+    ASSERT_TRUE(store->apply({RecordMutation::upsert(recordOn("2024-05-01", 120, "new"))}));
+    auto reread = RecordStore::open(folder.path());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->records().size(), 2u);
 }
 
 TEST(StoreFaults, KilledMidSaveLeavesEveryFileOldOrNew) {
