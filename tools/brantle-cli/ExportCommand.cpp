@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <iostream>
 
 #include "Commands.h"
 #include "Core/RecordExport.h"
 #include "Journal.h"
+#include "Output.h"
 #include "Platform/Store/DailyFiles.h"
 
 namespace brantle::cli {
@@ -49,10 +49,20 @@ int runExport(const CommandContext& context, Arguments& arguments) {
     arguments.expectNothingElse();
     if (from) requireDayKey("--from", *from);
     if (to) requireDayKey("--to", *to);
+    if (output && output->empty()) throw UsageError("--output needs a file name");
 
     if (output && isInside(*output, dailyDirectoryOf(context.dataDirectory))) {
         std::fprintf(stderr, "请把导出的副本保存到记录文件夹以外。\n");
         return kProblemFound;
+    }
+    if (output) {
+        // Only a regular file (or nothing) is replaced: never a device, a pipe, a socket, a
+        // folder or a link, which renaming over would destroy.
+        auto kind = entryKind(*output);
+        if (kind && *kind == EntryKind::other) {
+            std::fprintf(stderr, "brantle-cli: %s：不是普通文件，不会被替换。\n", output->c_str());
+            return kProblemFound;
+        }
     }
     auto journal = readJournal(context.dataDirectory);
     if (!journal) {
@@ -66,15 +76,17 @@ int runExport(const CommandContext& context, Arguments& arguments) {
         if (record.matches(app, query)) selected.push_back(record);
     }
     const std::string text = asJSONL ? RecordExport::jsonl(selected) : RecordExport::sharingMarkdown(selected);
+    const int status = reportUnreadableDays(*journal) ? kProblemFound : kSuccess;
     if (!output) {
-        std::cout << text << std::flush;
-        return kSuccess;
+        // To a file or a pipe the text is exact; on a terminal nothing in it may act as a control.
+        writeOutput(outputIsTerminal() ? withVisibleControls(text, true) : text);
+        return finishOutput(status);
     }
     if (auto written = replaceFileAtomically(*output, text); !written) {
-        std::fprintf(stderr, "brantle-cli: %s: %s\n", output->c_str(), written.error().message.c_str());
+        std::fprintf(stderr, "brantle-cli: %s\n", written.error().message.c_str());
         return kProblemFound;
     }
-    return kSuccess;
+    return status;
 }
 
 }  // namespace brantle::cli

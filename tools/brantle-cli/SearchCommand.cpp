@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Core/TimeZones.h"
 #include "Journal.h"
+#include "Output.h"
 
 namespace brantle::cli {
 
@@ -33,12 +34,18 @@ int runSearch(const CommandContext& context, Arguments& arguments) {
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const InputRecord* a, const InputRecord* b) { return a->startedAt > b->startedAt; });
+    // To a file or a pipe the text is exact; on a terminal nothing in it may act as a control.
+    const bool terminal = outputIsTerminal();
+    const auto shown = [terminal](std::string_view text, bool keepLineBreaks) {
+        return terminal ? withVisibleControls(text, keepLineBreaks) : std::string(text);
+    };
     for (const InputRecord* record : found) {
-        std::printf("## %s %s · %s (%s)\n%s\n\n", record->day.c_str(),
-                    formatInstant(record->startedAt, "HH:mm", record->timeZoneID).c_str(),
-                    record->app.name.c_str(), record->app.bundleID.c_str(), record->text().c_str());
+        std::string entry = "## " + record->day + " " + formatInstant(record->startedAt, "HH:mm", record->timeZoneID) +
+                            " · " + record->app.name + " (" + record->app.bundleID + ")";
+        writeOutput(shown(entry, false) + "\n" + shown(record->text(), true) + "\n\n");
     }
-    return kSuccess;
+    const bool skippedDays = reportUnreadableDays(*journal);
+    return finishOutput(skippedDays ? kProblemFound : kSuccess);
 }
 
 }  // namespace brantle::cli

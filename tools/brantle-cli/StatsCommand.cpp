@@ -6,6 +6,7 @@
 #include "Core/RecordStatistics.h"
 #include "Core/TimeZones.h"
 #include "Journal.h"
+#include "Output.h"
 
 namespace brantle::cli {
 
@@ -62,11 +63,14 @@ int runStats(const CommandContext& context, Arguments& arguments) {
     }
     std::printf("\n应用分布（%zu 条含粘贴内容）\n", stats.pasteCount);
     if (stats.applications.empty()) std::printf("这段时间还没有记录\n");
+    const bool terminal = outputIsTerminal();
     for (const ApplicationTotal& row : stats.applications) {
-        std::printf("%s (%s)  %zu 条 · %s 字\n", row.app.name.c_str(), row.app.bundleID.c_str(),
-                    row.recordCount, grouped(row.characters).c_str());
+        const std::string line = row.app.name + " (" + row.app.bundleID + ")";
+        writeOutput(terminal ? withVisibleControls(line, false) : line);
+        std::printf("  %zu 条 · %s 字\n", row.recordCount, grouped(row.characters).c_str());
     }
-    return kSuccess;
+    const bool skippedDays = reportUnreadableDays(*journal);
+    return finishOutput(skippedDays ? kProblemFound : kSuccess);
 }
 
 }  // namespace brantle::cli
