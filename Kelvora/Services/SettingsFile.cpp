@@ -1,10 +1,22 @@
 #include "Kelvora/Services/SettingsFile.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace brantle {
 
 namespace {
 
 QString keyName(const std::string& key) { return QString::fromStdString(key); }
+
+// Qt writes the file anew on every save, with the permissions the umask gives; the settings
+// say what the user records, so only the user may read them.
+void restrictToOwner(const QSettings& settings) {
+    const QString file = settings.fileName();
+    QFile::setPermissions(QFileInfo(file).path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 }  // namespace
 
@@ -26,11 +38,13 @@ std::optional<std::string> SettingsFile::readData(const std::string& key) const 
 void SettingsFile::writeBool(const std::string& key, bool value) {
     settings_.setValue(keyName(key), value);
     settings_.sync();
+    restrictToOwner(settings_);
 }
 
 void SettingsFile::writeData(const std::string& key, const std::string& value) {
     settings_.setValue(keyName(key), QString::fromStdString(value));
     settings_.sync();
+    restrictToOwner(settings_);
 }
 
 }  // namespace brantle

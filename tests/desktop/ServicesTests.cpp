@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "DesktopTestSupport.h"
+#include "Kelvora/App/SingleInstance.h"
 #include "Kelvora/Services/AutostartEntry.h"
 #include "Kelvora/Services/DesktopEntry.h"
 #include "Kelvora/Services/QtMainLoop.h"
@@ -60,6 +61,22 @@ TEST(SettingsFile, KeepsTheFourKeysAcrossInstances) {
     EXPECT_TRUE(again.readBool("setupCompleted"));
     EXPECT_EQ(again.readData("excludedApps"), R"([{"bundleID":"a","name":"中文, 名"}])");
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "brantle" / "settings.conf"));
+}
+
+// What the user records is nobody else's business: settings and the instance lock are theirs only.
+TEST(SettingsFile, SettingsAndTheInstanceLockAreReadableByTheUserOnly) {
+    testing::ensureApplication();
+    testing::TemporaryFolder folder;
+    namespace fs = std::filesystem;
+    SettingsFile settings(qtPath(folder.path()));
+    settings.writeBool("setupCompleted", true);
+    EXPECT_EQ(fs::status(folder.path() / "brantle" / "settings.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder.path() / "brantle").permissions(), fs::perms::owner_all);
+
+    SingleInstance instance(qtPath(folder.path() / "run"), QStringLiteral("test"));
+    ASSERT_TRUE(instance.claim());
+    EXPECT_EQ(fs::status(folder.path() / "run" / "brantle-test.lock").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(QtMainLoop, TimersRunCancelAndPostsArriveFromOtherThreads) {
