@@ -82,6 +82,11 @@ desktop-file-validate /usr/share/applications/$app.desktop || fail "desktop-file
 appstreamcli validate --strict --no-net /usr/share/metainfo/$app.metainfo.xml || fail "appstreamcli validate"
 metainfo_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' /usr/share/metainfo/$app.metainfo.xml)
 expect_equal "metainfo release" "$metainfo_version" "$version"
+# Its screenshots are the images the screenshot test writes: NAME-light.png or NAME-dark.png.
+for image in $(sed -n 's|.*<image[^>]*>.*/\([^/]*\)\.png</image>.*|\1|p' /usr/share/metainfo/$app.metainfo.xml); do
+  grep -q "QStringLiteral(\"${image%-*}\") + suffix" tests/desktop/ScreenshotTests.cpp ||
+    fail "the screenshot test makes no image $image.png"
+done
 
 echo "== programs"
 expect_equal "brantle-cli --version" "$(/usr/bin/brantle-cli --version)" "brantle-cli $version"
@@ -127,6 +132,8 @@ for command in $commands; do
       bash -c '. "$1"; [[ " ${_brantle_cli_command_options[$2]} " == *" $3 "* ]]' _ \
         /usr/share/bash-completion/completions/brantle-cli "$command" "$option" ||
       fail "the bash completion does not offer $command $option"
+    grep -qF -- "'$option[" /usr/share/zsh/vendor-completions/_brantle-cli ||
+      fail "the zsh completion does not offer $command $option"
   done
 done
 for option in $(/usr/bin/brantle --help | grep -o -- '--[a-z-]*' | sort -u); do
