@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds every test under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them. Any sanitizer report fails the run.
+# UndefinedBehaviorSanitizer, and runs them. Any sanitizer report fails the run. Then builds
+# the Debian package in its own build folder, installs it into this system, checks it and
+# purges it again (scripts/test-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +18,5 @@ bash scripts/fuzz.sh 20
 cmake --preset test
 cmake --build --preset test
 ctest --preset test
+
+bash scripts/test-package.sh
