@@ -32,6 +32,9 @@ inline std::optional<std::int64_t> integer(const json& value) {
 }
 
 inline std::optional<json> object(std::string_view text) {
+    // No JSON text holds a raw NUL (not as white space, not in a string); nlohmann-json would
+    // take one as the end of the input and accept what precedes it.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     json parsed = json::parse(text.begin(), text.end(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
