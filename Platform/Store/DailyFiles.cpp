@@ -189,7 +189,21 @@ Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
     return bytes;
 }
 
-Expected<Done, StoreError> replaceFileAtomically(const fs::path& file, std::string_view bytes) {
+namespace {
+
+FileVersion versionOf(const struct stat& info) {
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+}  // namespace
+
+std::optional<FileVersion> regularFileVersion(const fs::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return versionOf(info);
+}
+
+Expected<Done, StoreError> replaceFileAtomically(const fs::path& file, std::string_view bytes, FileVersion* written) {
     // A bare file name lies in the working folder.
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -200,12 +214,18 @@ Expected<Done, StoreError> replaceFileAtomically(const fs::path& file, std::stri
         ::unlink(temporary.c_str());
         return Unexpected{systemError(file, error)};
     };
-    if (auto written = writeAll(fd.get(), bytes, file); !written) {
+    if (auto wrote = writeAll(fd.get(), bytes, file); !wrote) {
         ::unlink(temporary.c_str());
-        return written;
+        return wrote;
     }
     if (::fchmod(fd.get(), 0600) != 0) return fail(errno);
     if (::fsync(fd.get()) != 0) return fail(errno);
+    if (written != nullptr) {
+        // Renaming keeps the file, its size and its modification time.
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0) return fail(errno);
+        *written = versionOf(info);
+    }
     if (fd.close() != 0) return fail(errno);
     if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(errno);
     return syncDirectory(folder);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +37,27 @@ Expected<std::vector<std::filesystem::path>, StoreError> listDirectory(const std
 // The file's bytes; fails when it is not a regular file (a link, a folder, a pipe or a device
 // is never opened as one), cannot be read, or is not well-formed UTF-8 (naming the line).
 Expected<std::string, StoreError> readUTF8File(const std::filesystem::path& file);
+// What tells one version of a file from another without reading it: which file it is, its size
+// and when it was last written.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    friend bool operator==(const FileVersion& a, const FileVersion& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    }
+};
+// The version of a regular file, looked at without following a link; nothing for anything else.
+std::optional<FileVersion> regularFileVersion(const std::filesystem::path& file);
+
 // Replaces the file durably and atomically with permissions 0600: a temporary file in the same
 // folder is written, flushed to disk and renamed over the target, then the folder is flushed.
-// A crash at any moment leaves either the old or the new file, never a partial one.
-Expected<Done, StoreError> replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// A crash at any moment leaves either the old or the new file, never a partial one. `written`,
+// when given, receives the version of the new file.
+Expected<Done, StoreError> replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                                 FileVersion* written = nullptr);
 Expected<Done, StoreError> removeFile(const std::filesystem::path& file);
 
 }  // namespace brantle

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Core/RecordExport.h"
 #include "Core/UnicodeText.h"
@@ -141,67 +142,138 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::pat
 Expected<Done, StoreError> RecordStore::reload() {
     auto scan = scanDailyFolder(dailyDirectory_);
     if (!scan) return Unexpected{scan.error()};
-    records_ = std::move(scan->records);
+    setRecords(std::move(scan->records));
+    // What was read now is what memory holds; a file of ours may even be left out of it (an
+    // identifier it shares with another file).
+    written_.clear();
     unreadableFiles_.clear();
     for (const UnreadableFile& file : scan->unreadable) unreadableFiles_.push_back(file.name);
     return Done{};
+}
+
+void RecordStore::setRecords(RecordList records) {
+    records_ = std::move(records);
+    byDay_.clear();
+    dayOf_.clear();
+    dayOf_.reserve(records_.size());
+    for (const RecordList::Item& item : records_.items()) {
+        byDay_[item->day].push_back(item);  // in start order, as the whole list is
+        dayOf_.emplace(item->id, item->day);
+    }
+}
+
+void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecords) {
+    auto& stored = byDay_[day];
+    for (const RecordList::Item& item : stored) {
+        if (auto found = dayOf_.find(item->id); found != dayOf_.end() && found->second == day) dayOf_.erase(found);
+    }
+    for (const RecordList::Item& item : dayRecords) dayOf_[item->id] = day;
+    stored = std::move(dayRecords);
+    if (stored.empty()) byDay_.erase(day);
+}
+
+void RecordStore::rebuildRecords(const std::vector<std::string>& changedDays) {
+    if (changedDays.empty()) return;
+    // A batch touches a day or two: a plain search beats hashing every record's day.
+    const auto changed = [&changedDays](const std::string& day) {
+        return std::find(changedDays.begin(), changedDays.end(), day) != changedDays.end();
+    };
+    RecordList::Items all;
+    all.reserve(records_.size());
+    for (const RecordList::Item& item : records_.items()) {
+        if (!changed(item->day)) all.push_back(item);
+    }
+    for (const std::string& day : changedDays) {
+        const auto found = byDay_.find(day);
+        if (found == byDay_.end()) continue;
+        const auto middle = static_cast<std::ptrdiff_t>(all.size());
+        all.insert(all.end(), found->second.begin(), found->second.end());
+        mergeByStart(all, middle);
+    }
+    records_ = RecordList(std::move(all));
+}
+
+void RecordStore::rememberWritten(const std::string& day, FileVersion version, std::string text) {
+    constexpr size_t kDaysKept = 4;  // typing touches today, around midnight yesterday too
+    written_[day] = WrittenDay{version, std::move(text)};
+    while (written_.size() > kDaysKept) {
+        auto oldest = written_.begin();
+        for (auto it = written_.begin(); it != written_.end(); ++it) {
+            if (it->first != day) {
+                oldest = it;
+                break;
+            }
+        }
+        written_.erase(oldest);
+    }
 }
 
 fs::path RecordStore::fileOfDay(const std::string& day) const { return dailyDirectory_ / (day + ".md"); }
 
 Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>& mutations) {
     // 1. The days the batch touches, including the old day of a record that moves.
-    std::unordered_map<Uuid, const InputRecord*> stored;
-    for (const InputRecord& record : records_) stored.emplace(record.id, &record);
     std::set<std::string> affectedDays;
     for (const RecordMutation& mutation : mutations) {
         if (mutation.isUpsert() && !isDayKeyShaped(mutation.record().day)) {
             return Unexpected{StoreError{kMalformedDay}};
         }
         if (mutation.isUpsert()) affectedDays.insert(mutation.record().day);
-        if (auto found = stored.find(mutation.id()); found != stored.end()) {
-            affectedDays.insert(found->second->day);
-        }
+        if (auto found = dayOf_.find(mutation.id()); found != dayOf_.end()) affectedDays.insert(found->second);
     }
     if (affectedDays.empty()) return Done{};
 
-    // 2. Unaffected days from memory, affected days read back from disk.
-    RecordList::Items working;
-    for (const RecordList::Item& item : records_.items()) {
-        if (affectedDays.count(item->day) == 0) working.push_back(item);
-    }
-    std::map<std::string, std::string> previousTexts;
+    // 2. What each affected day holds on disk: the records in memory while the file is the one
+    //    this store wrote last, otherwise read back. Nothing is changed before every day is known.
+    struct DayOnDisk {
+        RecordList::Items records;
+        std::optional<std::string> text;  // absent: no file
+    };
+    std::map<std::string, DayOnDisk> onDisk;
     for (const std::string& day : affectedDays) {
         const fs::path file = fileOfDay(day);
+        DayOnDisk& current = onDisk[day];
         // Only a day that is surely absent is written from the batch alone; anything there that
         // is not a readable file is never written over or through.
         auto kind = entryKind(file);
         if (!kind) return Unexpected{kind.error()};
         if (*kind == EntryKind::missing) continue;
-        auto text = readUTF8File(file);
-        if (!text) {
-            return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), text.error().message)}};
+        const auto written = written_.find(day);
+        if (written != written_.end() && regularFileVersion(file) == written->second.version) {
+            if (const auto stored = byDay_.find(day); stored != byDay_.end()) current.records = stored->second;
+            current.text = written->second.text;
+        } else {
+            auto text = readUTF8File(file);
+            if (!text) {
+                return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), text.error().message)}};
+            }
+            auto records = recordsOfDailyFile(*text, day);
+            if (!records) {
+                return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), records.error().message)}};
+            }
+            current.records = shared(std::move(records).value());
+            sortByStart(current.records);
+            current.text = std::move(text).value();
         }
-        auto records = recordsOfDailyFile(*text, day);
-        if (!records) {
-            return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), records.error().message)}};
+    }
+    // An identifier may appear once in the whole journal.
+    std::unordered_set<Uuid> seenOnDisk;
+    for (const auto& [day, current] : onDisk) {
+        for (const RecordList::Item& item : current.records) {
+            const auto elsewhere = dayOf_.find(item->id);
+            const bool inUnaffectedDay = elsewhere != dayOf_.end() && affectedDays.count(elsewhere->second) == 0;
+            if (inUnaffectedDay || !seenOnDisk.insert(item->id).second) return Unexpected{StoreError{kDuplicateIdentifier}};
         }
-        // Both parts are in time order already; merging keeps the result of a stable sort.
-        const auto middle = static_cast<std::ptrdiff_t>(working.size());
-        for (auto& item : shared(std::move(records).value())) working.push_back(std::move(item));
-        mergeByStart(working, middle);
-        previousTexts.emplace(day, std::move(text).value());
     }
 
-    // 3. One entry per identifier among the records involved.
+    // 3. From here on memory mirrors what is on disk, day by day.
+    std::vector<std::string> changedDays(affectedDays.begin(), affectedDays.end());
     std::unordered_map<Uuid, RecordList::Item> index;
-    for (const RecordList::Item& item : working) {
-        if (!index.emplace(item->id, item).second) return Unexpected{StoreError{kDuplicateIdentifier}};
+    for (auto& [day, current] : onDisk) {
+        for (const RecordList::Item& item : current.records) index.emplace(item->id, item);
+        replaceDay(day, current.records);
     }
-    // 4. From here on memory mirrors what is on disk, day by day.
-    RecordList::Items current = working;
 
-    // 5. Later mutations win.
+    // 4. Later mutations win.
     for (const RecordMutation& mutation : mutations) {
         if (mutation.isDelete()) {
             index.erase(mutation.id());
@@ -210,36 +282,33 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
                 std::make_shared<const InputRecord>(withWellFormedText(mutation.record()).redactingCredentials());
         }
     }
-    // 6. Group by day.
     std::map<std::string, RecordList::Items> byDay;
-    for (auto& [id, item] : index) {
-        if (affectedDays.count(item->day) > 0) byDay[item->day].push_back(item);
-    }
+    for (auto& [id, item] : index) byDay[item->day].push_back(item);
 
-    // 7. Write each affected day; a failure stops at that day with earlier days done.
+    // 5. Write each affected day; a failure stops at that day with earlier days done.
     Expected<Done, StoreError> outcome = Done{};
     for (const std::string& day : affectedDays) {
         RecordList::Items dayRecords = std::move(byDay[day]);
         sortByStart(dayRecords);
-        const auto previous = previousTexts.find(day);
+        const std::optional<std::string>& previous = onDisk[day].text;
         if (!dayRecords.empty()) {
             std::vector<InputRecord> plain;
             plain.reserve(dayRecords.size());
             for (const auto& item : dayRecords) plain.push_back(*item);
-            const std::string text = RecordExport::markdown(plain, "输入记录 · " + day);
-            if (previous == previousTexts.end() || previous->second != text) {
-                outcome = replaceFileAtomically(fileOfDay(day), text);
+            std::string text = RecordExport::markdown(plain, "输入记录 · " + day);
+            if (!previous || *previous != text) {
+                FileVersion version;
+                outcome = replaceFileAtomically(fileOfDay(day), text, &version);
+                if (outcome) rememberWritten(day, version, std::move(text));
             }
-        } else if (previous != previousTexts.end()) {
+        } else if (previous) {
             outcome = removeFile(fileOfDay(day));
+            written_.erase(day);
         }
         if (!outcome) break;
-        std::erase_if(current, [&day](const RecordList::Item& item) { return item->day == day; });
-        const auto middle = static_cast<std::ptrdiff_t>(current.size());
-        current.insert(current.end(), dayRecords.begin(), dayRecords.end());
-        mergeByStart(current, middle);
+        replaceDay(day, std::move(dayRecords));
     }
-    records_ = RecordList(std::move(current));
+    rebuildRecords(changedDays);
     return outcome;
 }
 

@@ -1,21 +1,26 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "Core/Expected.h"
 #include "Core/InputRecord.h"
 #include "Core/RecordList.h"
+#include "Platform/Store/DailyFiles.h"
 #include "Platform/Store/StoreError.h"
 
 namespace brantle {
 
 // All records on disk, one Markdown file per day in the daily folder, and an in-memory list
 // that mirrors those files. The disk is the source of truth: a day that changes is read back
-// first and the mutations are applied to what it holds. A file that cannot be read is listed
-// and never modified. Not safe for concurrent use; RecorderStorage serialises access.
+// first and the mutations are applied to what it holds (unless the file is still exactly the one
+// this store wrote last). A file that cannot be read is listed and never modified. A save costs
+// in proportion to the days it touches, not to the journal. Not safe for concurrent use;
+// RecorderStorage serialises access.
 // A daily file that cannot be used, and why.
 struct UnreadableFile {
     std::string name;
@@ -62,12 +67,26 @@ public:
                                                                            std::string_view day);
 
 private:
+    // A day file as this store last wrote it: while the file is still that version, its records
+    // are the ones in memory and its text this one.
+    struct WrittenDay {
+        FileVersion version;
+        std::string text;
+    };
+
     explicit RecordStore(std::filesystem::path dailyDirectory);
     std::filesystem::path fileOfDay(const std::string& day) const;
+    void setRecords(RecordList records);
+    void replaceDay(const std::string& day, RecordList::Items dayRecords);
+    void rebuildRecords(const std::vector<std::string>& changedDays);
+    void rememberWritten(const std::string& day, FileVersion version, std::string text);
 
     std::filesystem::path dailyDirectory_;
     RecordList records_;
     std::vector<std::string> unreadableFiles_;
+    std::map<std::string, RecordList::Items> byDay_;  // each day's records in start order
+    std::unordered_map<Uuid, std::string> dayOf_;     // the day of every record in memory
+    std::map<std::string, WrittenDay> written_;       // the last few days written
 };
 
 }  // namespace brantle

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "Core/RecordExport.h"
+#include "Platform/Store/DailyFiles.h"
 #include "Platform/Store/RecordStore.h"
 
 namespace brantle {
@@ -86,6 +87,64 @@ void BM_ApplyOneUpsertIntoBusyDay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ApplyOneUpsertIntoBusyDay)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(3)->ReportAggregatesOnly();
+
+// One save into a day of about 1 MB, with only that day in the folder (argument 0) or with a
+// year of other days loaded beside it (argument 1), and the durable-replace floor: writing the
+// same bytes once, flushed and renamed. A save should cost about the same either way.
+void BM_SaveIntoDayWithOrWithoutAYear(benchmark::State& state) {
+    TemporaryFolder folder;
+    std::mt19937 random(7);
+    const fs::path daily = folder.path() / "Daily";
+    fs::create_directories(daily);
+    const Instant today = midnightUTC(2024, 5, 1);
+    std::vector<InputRecord> day = dayOfRecords(today, 2000, 420, random);
+    writeDay(daily, day);
+    if (state.range(0) == 1) {
+        for (int d = 1; d <= 364; ++d) writeDay(daily, dayOfRecords(today - d * 86400.0, 240, 420, random));
+    }
+    auto store = RecordStore::open(folder.path());
+    InputRecord edited = day.back();
+    int version = 0;
+    for (auto _ : state) {
+        edited.runs[0].text += std::to_string(++version);
+        auto outcome = store->apply({RecordMutation::upsert(edited)});
+        if (!outcome) state.SkipWithError(outcome.error().message.c_str());
+    }
+    state.counters["records_loaded"] = static_cast<double>(store->records().size());
+    state.counters["day_file_MB"] = static_cast<double>(fs::file_size(daily / "2024-05-01.md")) / 1e6;
+}
+BENCHMARK(BM_SaveIntoDayWithOrWithoutAYear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly();
+
+void BM_DurableReplaceFloor(benchmark::State& state) {
+    TemporaryFolder folder;
+    std::mt19937 random(7);
+    const std::string text = RecordExport::markdown(dayOfRecords(midnightUTC(2024, 5, 1), 2000, 420, random), "输入记录 · 2024-05-01");
+    for (auto _ : state) {
+        auto outcome = replaceFileAtomically(folder.path() / "2024-05-01.md", text);
+        if (!outcome) state.SkipWithError(outcome.error().message.c_str());
+    }
+}
+BENCHMARK(BM_DurableReplaceFloor)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly();
+
+// Saving the record being typed as the last of a day of N records of the same size: the cost
+// grows with the day's bytes (writing it), never again with re-reading it.
+void BM_SaveTheLastRecordOfADay(benchmark::State& state) {
+    TemporaryFolder folder;
+    std::mt19937 random(7);
+    const fs::path daily = folder.path() / "Daily";
+    fs::create_directories(daily);
+    std::vector<InputRecord> day = dayOfRecords(midnightUTC(2024, 5, 1), static_cast<size_t>(state.range(0)), 150, random);
+    writeDay(daily, day);
+    auto store = RecordStore::open(folder.path());
+    InputRecord typing = day.back();
+    for (auto _ : state) {
+        typing.runs[0].text += "字";
+        auto outcome = store->apply({RecordMutation::upsert(typing)});
+        if (!outcome) state.SkipWithError(outcome.error().message.c_str());
+    }
+    state.counters["day_file_MB"] = static_cast<double>(fs::file_size(daily / "2024-05-01.md")) / 1e6;
+}
+BENCHMARK(BM_SaveTheLastRecordOfADay)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3)->ReportAggregatesOnly();
 
 // A year of daily files holding about 100 MB.
 void BM_LoadYearOfDailyFiles(benchmark::State& state) {
