@@ -29,6 +29,7 @@ RecorderController::RecorderController(std::vector<std::string> arguments,
     } else {
         hasCompletedSetup_ = desktop_.readBool("setupCompleted");
         isPaused_ = !desktop_.readBool("recordingConsentConfirmed") || desktop_.readBool("recordingPaused");
+        readStoredPauseEnd();
     }
     if (!mode_.validationArgumentsGiven && !mode_.isDemo) {
         if (const auto stored = desktop_.readData("excludedApps")) {
@@ -70,7 +71,12 @@ void RecorderController::start() {
     loadStore();
     refreshPermissions();
     permissionTimer_ = ScopedTimer(
-        loop_, loop_.scheduleRepeating(kPermissionPollInterval, guarded([this] { refreshPermissions(); })));
+        loop_, loop_.scheduleRepeating(kPermissionPollInterval, guarded([this] {
+            refreshPermissions();
+            resumeIfDue();
+        })));
+    // A pause for a while that ended while the program was not running ends now.
+    resumeIfDue();
     reconcileRecording();
 }
 

@@ -12,6 +12,7 @@
 #include "Core/RecordList.h"
 #include "Platform/Capture/CaptureService.h"
 #include "Platform/Controller/DesktopServices.h"
+#include "Platform/Controller/PauseClock.h"
 #include "Platform/Controller/RunMode.h"
 #include "Platform/MainLoop.h"
 #include "Platform/Store/RecorderStorage.h"
@@ -34,7 +35,9 @@ enum class ControllerProperty {
     excludedApps,
     currentApp,
     clipboardAccessDescription,
+    pausedUntil,
 };
+
 
 // The one application controller: it owns the capture service and the store's serial owner,
 // buffers and saves what capture produces, applies the recording rule, and holds everything
@@ -75,6 +78,8 @@ public:
     const std::vector<AppIdentity>& excludedApps() const { return excludedApps_; }
     const std::optional<AppIdentity>& currentApp() const { return currentApp_; }
     const std::string& clipboardAccessDescription() const { return clipboardAccessDescription_; }
+    // When a pause for a while ends; nothing for the plain pause and while recording.
+    const std::optional<Instant>& pausedUntil() const { return pausedUntil_; }
 
     bool isDemo() const { return mode_.isDemo; }
     const std::filesystem::path& directory() const { return mode_.directory; }
@@ -97,6 +102,8 @@ public:
     void requestInputMonitoring();
     void requestClipboardAccess();
     void togglePause();
+    // Pauses (or keeps paused) until the end of the length from now, then resumes by itself.
+    void pauseFor(PauseLength length);
     void finishSetup(bool startRecording);
     void setLaunchAtLogin(bool enabled);
 
@@ -137,6 +144,14 @@ private:
     bool recordingAllowed() const;
     void stopCapture();
 
+    // Pausing for a while (ControllerPausing.cpp).
+    bool canTogglePause() const;
+    void readStoredPauseEnd();
+    void setPaused(bool paused, std::optional<Instant> until);
+    void scheduleResume();
+    void resumeIfDue();
+    std::string pausedStatus() const;
+
     // Commands (ControllerCommands.cpp).
     void addExclusion(const AppIdentity& app);
     void saveExclusions();
@@ -176,6 +191,7 @@ private:
     std::vector<AppIdentity> excludedApps_;
     std::optional<AppIdentity> currentApp_;
     std::string clipboardAccessDescription_ = "尚未检查";
+    std::optional<Instant> pausedUntil_;
 
     // Private state.
     RecorderStorage storage_;
@@ -188,6 +204,7 @@ private:
     std::map<Uuid, RecordMutation> pending_;
     ScopedTimer saveTimer_;
     ScopedTimer permissionTimer_;
+    ScopedTimer resumeTimer_;
     bool hasStarted_ = false;
     bool handlingSaveError_ = false;
     bool shuttingDown_ = false;
