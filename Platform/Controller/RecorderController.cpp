@@ -32,6 +32,7 @@ RecorderController::RecorderController(std::vector<std::string> arguments,
         readStoredPauseEnd();
     }
     if (!mode_.validationArgumentsGiven && !mode_.isDemo) {
+        readRetentionSetting();
         if (const auto stored = desktop_.readData("excludedApps")) {
             if (auto apps = decodeExclusions(*stored)) excludedApps_ = std::move(*apps);
         }
@@ -75,6 +76,8 @@ void RecorderController::start() {
             refreshPermissions();
             resumeIfDue();
         })));
+    startRetentionTimer();
+    refreshSuggestedExclusions();
     // A pause for a while that ended while the program was not running ends now.
     resumeIfDue();
     reconcileRecording();
@@ -101,6 +104,8 @@ void RecorderController::finishLoad(Expected<RecorderStorage::Snapshot, std::str
         applySnapshot(*result);
         storeReady_ = true;
         handlingSaveError_ = false;
+        // Queued here, saved by the flush below once loading is over.
+        applyRetention();
         set(lastError_, std::optional<std::string>(), ControllerProperty::lastError);
     } else {
         storeReady_ = false;
