@@ -121,6 +121,9 @@ void KelvoraApp::perform(MenuCommand command) {
         case MenuCommand::none: break;
         case MenuCommand::openRecords: showRecords(); break;
         case MenuCommand::togglePause: controller_->togglePause(); break;
+        case MenuCommand::pauseQuarterHour:
+        case MenuCommand::pauseHour:
+        case MenuCommand::pauseUntilTomorrow: controller_->pauseFor(*pauseLengthOf(command)); break;
         case MenuCommand::excludeCurrentApp: controller_->excludeCurrentApp(); break;
         case MenuCommand::openDataFolder: controller_->openDataFolder(); break;
         case MenuCommand::openSettings: showSettings(); break;

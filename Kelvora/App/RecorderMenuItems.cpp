@@ -1,6 +1,10 @@
 #include "Kelvora/App/RecorderMenuItems.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+
+#include "Kelvora/Views/PauseChoices.h"
 
 namespace brantle {
 
@@ -16,6 +20,12 @@ MenuItem entry(QString text, MenuCommand command, bool enabled = true, QString s
     return MenuItem{false, std::move(text), enabled, std::move(shortcut), command};
 }
 
+constexpr std::array<std::pair<MenuCommand, PauseLength>, 3> kPauseCommands{{
+    {MenuCommand::pauseQuarterHour, PauseLength::quarterHour},
+    {MenuCommand::pauseHour, PauseLength::hour},
+    {MenuCommand::pauseUntilTomorrow, PauseLength::untilTomorrow},
+}};
+
 }  // namespace
 
 std::vector<MenuItem> recorderMenuItems(const RecorderController& controller) {
@@ -23,9 +33,12 @@ std::vector<MenuItem> recorderMenuItems(const RecorderController& controller) {
     items.push_back(entry(QString::fromStdString(controller.status()), MenuCommand::none, false));
     items.push_back(separator());
     items.push_back(entry(QStringLiteral("查看记录"), MenuCommand::openRecords, true, QStringLiteral("Ctrl+O")));
+    const bool canPause = controller.hasCompletedSetup() && controller.accessibilityGranted();
     items.push_back(entry(controller.isPaused() ? QStringLiteral("继续记录") : QStringLiteral("暂停记录"),
-                          MenuCommand::togglePause,
-                          controller.hasCompletedSetup() && controller.accessibilityGranted()));
+                          MenuCommand::togglePause, canPause));
+    for (size_t index = 0; index < kPauseChoices.size(); ++index) {
+        items.push_back(entry(QString::fromUtf8(kPauseChoices[index].text), kPauseCommands[index].first, canPause));
+    }
     if (const std::optional<AppIdentity>& app = controller.currentApp()) {
         const auto& excluded = controller.excludedApps();
         const bool alreadyExcluded = std::any_of(excluded.begin(), excluded.end(),
@@ -39,6 +52,13 @@ std::vector<MenuItem> recorderMenuItems(const RecorderController& controller) {
     items.push_back(separator());
     items.push_back(entry(QStringLiteral("退出Brantle"), MenuCommand::quit, true, QStringLiteral("Ctrl+Q")));
     return items;
+}
+
+std::optional<PauseLength> pauseLengthOf(MenuCommand command) {
+    for (const auto& [pauseCommand, length] : kPauseCommands) {
+        if (pauseCommand == command) return length;
+    }
+    return std::nullopt;
 }
 
 const char* trayIconSymbol(bool isRecording) { return isRecording ? "text.quote" : "pause.circle"; }

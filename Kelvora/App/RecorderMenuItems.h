@@ -8,7 +8,18 @@
 
 namespace brantle {
 
-enum class MenuCommand { none, openRecords, togglePause, excludeCurrentApp, openDataFolder, openSettings, quit };
+enum class MenuCommand {
+    none,
+    openRecords,
+    togglePause,
+    pauseQuarterHour,
+    pauseHour,
+    pauseUntilTomorrow,
+    excludeCurrentApp,
+    openDataFolder,
+    openSettings,
+    quit,
+};
 
 // One entry of the tray menu as the controller's state makes it.
 struct MenuItem {
@@ -23,6 +34,9 @@ struct MenuItem {
 
 // The tray menu, top to bottom, for the controller's current state.
 std::vector<MenuItem> recorderMenuItems(const RecorderController& controller);
+
+// The pause for a while a command asks for, if it is one.
+std::optional<PauseLength> pauseLengthOf(MenuCommand command);
 
 // The tray icon's symbol and its accessible label.
 const char* trayIconSymbol(bool isRecording);

@@ -3,6 +3,7 @@
 #include <QSystemTrayIcon>
 
 #include "Kelvora/App/RecorderMenu.h"
+#include "Kelvora/Views/PauseChoices.h"
 #include "Kelvora/Views/Symbols.h"
 
 namespace brantle {
@@ -20,7 +21,7 @@ TrayPresence::TrayPresence(ControllerSignals& signals, RecorderMenu& menu, QObje
 void TrayPresence::update() {
     const RecorderController& controller = signals_.controller();
     icon_->setIcon(symbolIcon(trayIconSymbol(controller.isRecording())));
-    icon_->setToolTip(trayIconLabel(controller.status()));
+    icon_->setToolTip(trayIconLabel(recordingSummary(controller)));
 }
 
 }  // namespace brantle

@@ -12,6 +12,7 @@
 
 #include "Kelvora/Services/AccessibilityBus.h"
 #include "Kelvora/Services/DesktopEntry.h"
+#include "Kelvora/Services/InstalledApplications.h"
 
 namespace brantle {
 
@@ -128,6 +129,11 @@ std::optional<ApplicationBundleInfo> QtDesktopServices::readApplicationBundle(co
     }
     if (auto name = entry->value(QStringLiteral("Name"))) info.bundleName = name->toStdString();
     return info;
+}
+
+std::vector<InstalledApplication> QtDesktopServices::installedApplications() {
+    return brantle::installedApplications(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation),
+                                          QLocale::system().name());
 }
 
 }  // namespace brantle

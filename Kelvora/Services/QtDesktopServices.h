@@ -52,6 +52,7 @@ public:
     void openFolder(const std::filesystem::path& folder) override;
     std::optional<std::filesystem::path> applicationLocation(const std::string& bundleID) override;
     std::optional<ApplicationBundleInfo> readApplicationBundle(const std::filesystem::path& location) override;
+    std::vector<InstalledApplication> installedApplications() override;
     std::string ownBundleID() override { return applicationID_.toStdString(); }
 
 private:

@@ -1,12 +1,16 @@
 #include "Kelvora/Views/RecorderSettingsView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Kelvora/Views/PauseChoices.h"
 #include "Kelvora/Views/PermissionRow.h"
 #include "Kelvora/Views/SelectExcludedApp.h"
 #include "Kelvora/Views/Symbols.h"
@@ -48,6 +52,26 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
         refresh();
     });
     recordingColumn->addWidget(launchAtLogin_);
+    auto* pauseRow = new QHBoxLayout;
+    recordingStatus_ = new QLabel(recording);
+    recordingStatus_->setWordWrap(true);
+    pauseRow->addWidget(recordingStatus_, 1);
+    pauseButton_ = new QPushButton(recording);
+    auto* pauseMenu = new QMenu(pauseButton_);
+    plainPause_ = addPauseActions(*pauseMenu, context_.controller);
+    pauseButton_->setMenu(pauseMenu);
+    pauseRow->addWidget(pauseButton_);
+    recordingColumn->addLayout(pauseRow);
+    auto* retentionRow = new QHBoxLayout;
+    retentionRow->addWidget(new QLabel(QStringLiteral("保留记录"), recording));
+    retentionRow->addStretch();
+    retention_ = new QComboBox(recording);
+    for (const int days : kRetentionChoices) {
+        retention_->addItem(days == kKeepForever ? QStringLiteral("永久保留") : QString::number(days) + QStringLiteral(" 天"), days);
+    }
+    connect(retention_, &QComboBox::activated, this, [this](int index) { chooseRetention(retention_->itemData(index).toInt()); });
+    retentionRow->addWidget(retention_);
+    recordingColumn->addLayout(retentionRow);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(new QLabel(QStringLiteral("保存位置"), recording));
     folderRow->addStretch();
@@ -92,6 +116,10 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
     connect(addApplication_, &QPushButton::clicked, this,
             [this] { selectExcludedApp(context_.controller, context_.desktop); });
     excludedColumn->addWidget(addApplication_, 0, Qt::AlignLeft);
+    suggestionList_ = new QWidget(excluded);
+    suggestionRows_ = new QVBoxLayout(suggestionList_);
+    suggestionRows_->setContentsMargins(0, 8, 0, 0);
+    excludedColumn->addWidget(suggestionList_);
     column->addWidget(excluded);
     column->addWidget(smallSecondary(QStringLiteral("此前保存的记录会保留。"), form_));
     column->addStretch();
@@ -109,6 +137,8 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
 void RecorderSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     context_.controller.refreshPermissions();
+    // Applications installed since the last look show up as suggestions.
+    context_.controller.refreshSuggestedExclusions();
 }
 
 void RecorderSettingsView::setColors(const ThemeColors& colors) {
@@ -120,17 +150,31 @@ void RecorderSettingsView::setColors(const ThemeColors& colors) {
                                         "#formSection::title { subcontrol-origin: margin; left: 6px; top: 0px; }")
                              .arg(cssColor(colors.journalSurface)));
     exclusionsShown_ = false;
+    suggestionsShown_ = false;
     rebuildExclusions();
+    rebuildSuggestions();
 }
 
 void RecorderSettingsView::refresh() {
     const RecorderController& controller = context_.controller;
     form_->setEnabled(!controller.isDemo());
     launchAtLogin_->setChecked(controller.launchAtLogin());
+    recordingStatus_->setText(QString::fromStdString(recordingSummary(controller)));
+    pauseButton_->setText(plainPauseText(controller) + QStringLiteral("…"));
+    pauseButton_->setEnabled(controller.hasCompletedSetup() && controller.accessibilityGranted());
+    plainPause_->setText(plainPauseText(controller));
+    // A number of days set outside this window still shows as it is.
+    int retentionIndex = retention_->findData(controller.retentionDays());
+    if (retentionIndex < 0) {
+        retention_->addItem(QString::number(controller.retentionDays()) + QStringLiteral(" 天"), controller.retentionDays());
+        retentionIndex = retention_->count() - 1;
+    }
+    retention_->setCurrentIndex(retentionIndex);
     accessibility_->setGranted(controller.accessibilityGranted());
     inputMonitoring_->setGranted(controller.inputMonitoringGranted());
     clipboardDescription_->setText(QString::fromStdString(controller.clipboardAccessDescription()));
     rebuildExclusions();
+    rebuildSuggestions();
 }
 
 void RecorderSettingsView::rebuildExclusions() {
@@ -170,6 +214,75 @@ void RecorderSettingsView::rebuildExclusions() {
         layout->addWidget(restore);
         exclusionRows_->addWidget(row);
     }
+}
+
+void RecorderSettingsView::chooseRetention(int keepDays) {
+    RecorderController& controller = context_.controller;
+    if (keepDays == controller.retentionDays()) return;
+    const RetentionPlan plan = controller.retentionPlan(keepDays);
+    if (plan.empty()) {
+        controller.setRetentionDays(keepDays);
+        refresh();
+        return;
+    }
+    if (retentionDialog_) retentionDialog_->close();
+    auto* dialog = new QMessageBox(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle(QStringLiteral("Brantle"));
+    dialog->setText(QStringLiteral("只保留最近 %1 天的记录？").arg(keepDays));
+    dialog->setInformativeText(QStringLiteral("将永久删除 ") + QString::fromStdString(describeRetentionPlan(plan)) +
+                               QStringLiteral("，删除后无法恢复。此后每天自动删除更早的记录，无法读取的文件不会被删除。"));
+    QPushButton* remove = dialog->addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);
+    dialog->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    connect(remove, &QPushButton::clicked, this, [this, keepDays] { context_.controller.setRetentionDays(keepDays); });
+    // However the dialog is answered, the box shows the setting as it now is.
+    connect(dialog, &QDialog::finished, this, [this] { refresh(); });
+    connect(dialog, &QObject::destroyed, this, [this, dialog] {
+        if (retentionDialog_ == dialog) retentionDialog_ = nullptr;
+    });
+    retentionDialog_ = dialog;
+    dialog->open();
+}
+
+void RecorderSettingsView::rebuildSuggestions() {
+    const std::vector<AppIdentity>& apps = context_.controller.suggestedExclusions();
+    if (suggestionsShown_ && apps == shownSuggestions_) return;
+    suggestionsShown_ = true;
+    shownSuggestions_ = apps;
+    while (QLayoutItem* item = suggestionRows_->takeAt(0)) {
+        // The row's button may be the sender of the change that rebuilds the list.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    suggestionList_->setVisible(!apps.empty());
+    if (apps.empty()) return;
+    suggestionRows_->addWidget(smallSecondary(QStringLiteral("建议排除：这些应用常用来保存密码"), suggestionList_));
+    for (const AppIdentity& app : apps) {
+        auto* row = new QWidget(suggestionList_);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 2, 0, 2);
+        layout->addWidget(new ApplicationIcon(context_.icons, app, 22, row));
+        layout->addWidget(new QLabel(QString::fromStdString(app.name), row), 1);
+        auto* exclude = new QPushButton(QStringLiteral("不记录"), row);
+        exclude->setObjectName(QStringLiteral("excludeSuggestionButton"));
+        exclude->setAccessibleName(QStringLiteral("不记录") + QString::fromStdString(app.name));
+        connect(exclude, &QPushButton::clicked, this, [this, app] { context_.controller.excludeApps({app}); });
+        layout->addWidget(exclude);
+        suggestionRows_->addWidget(row);
+    }
+}
+
+std::vector<QPushButton*> RecorderSettingsView::suggestionButtons() const {
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* button : suggestionList_->findChildren<QPushButton*>(QStringLiteral("excludeSuggestionButton"))) {
+        buttons.push_back(button);
+    }
+    return buttons;
 }
 
 std::vector<QPushButton*> RecorderSettingsView::restoreButtons() const {

@@ -4,7 +4,10 @@
 
 #include "Kelvora/Views/ViewContext.h"
 
+class QAction;
 class QCheckBox;
+class QComboBox;
+class QMessageBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -24,6 +27,12 @@ public:
     void setColors(const ThemeColors& colors);
 
     QCheckBox* launchAtLoginSwitch() const { return launchAtLogin_; }
+    QLabel* recordingStatus() const { return recordingStatus_; }
+    // Pauses or resumes, and offers the pauses for a while, from its menu.
+    QPushButton* pauseButton() const { return pauseButton_; }
+    // "永久保留" and the numbers of days; a choice that deletes days asks first.
+    QComboBox* retentionBox() const { return retention_; }
+    QMessageBox* retentionDialog() const { return retentionDialog_; }
     QPushButton* openFolderButton() const { return openFolder_; }
     PermissionRow* accessibilityRow() const { return accessibility_; }
     PermissionRow* inputMonitoringRow() const { return inputMonitoring_; }
@@ -31,6 +40,9 @@ public:
     QPushButton* checkClipboardButton() const { return checkClipboard_; }
     QWidget* exclusionList() const { return exclusionList_; }
     QPushButton* addApplicationButton() const { return addApplication_; }
+    // The suggested exclusions' "不记录" buttons, in list order.
+    std::vector<QPushButton*> suggestionButtons() const;
+    QWidget* suggestionList() const { return suggestionList_; }
     // The "恢复记录…" buttons, in list order.
     std::vector<QPushButton*> restoreButtons() const;
 
@@ -39,10 +51,17 @@ protected:
 
 private:
     void rebuildExclusions();
+    void rebuildSuggestions();
+    void chooseRetention(int keepDays);
 
     ViewContext context_;
     QWidget* form_;
     QCheckBox* launchAtLogin_;
+    QLabel* recordingStatus_;
+    QPushButton* pauseButton_;
+    QAction* plainPause_;
+    QComboBox* retention_;
+    QMessageBox* retentionDialog_ = nullptr;
     QPushButton* openFolder_;
     PermissionRow* accessibility_;
     PermissionRow* inputMonitoring_;
@@ -51,6 +70,10 @@ private:
     QWidget* exclusionList_;
     QVBoxLayout* exclusionRows_;
     QPushButton* addApplication_;
+    QWidget* suggestionList_;
+    QVBoxLayout* suggestionRows_;
+    std::vector<AppIdentity> shownSuggestions_;
+    bool suggestionsShown_ = false;
     std::vector<AppIdentity> shownExclusions_;
     bool exclusionsShown_ = false;
 };

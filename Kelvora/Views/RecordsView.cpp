@@ -12,6 +12,7 @@
 #include "Kelvora/Views/Banners.h"
 #include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/JournalDate.h"
+#include "Kelvora/Views/PauseChoices.h"
 #include "Kelvora/Views/SetupView.h"
 #include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsView.h"
@@ -94,6 +95,7 @@ RecordsView::RecordsView(ViewContext context, QWidget* parent)
     connect(sidebar_, &Sidebar::statisticsChosen, this, &RecordsView::showStatistics);
     connect(sidebar_, &Sidebar::dayChosen, this, [this](const std::string& day) { navigateTo(day); });
     connect(sidebar_, &Sidebar::pauseToggled, this, [&controller] { controller.togglePause(); });
+    connect(sidebar_, &Sidebar::pauseForRequested, this, [&controller](PauseLength length) { controller.pauseFor(length); });
     connect(sidebar_, &Sidebar::accessibilityRequested, this, [&controller] { controller.requestAccessibility(); });
     connect(sidebar_, &Sidebar::openFolderRequested, this, [&controller] { controller.openDataFolder(); });
     connect(sidebar_, &Sidebar::settingsRequested, this, &RecordsView::settingsRequested);
@@ -247,7 +249,7 @@ void RecordsView::refresh() {
     side.allSelected = !state_.reviewing && !state_.day;
     side.statisticsSelected = state_.reviewing;
     side.query = state_.query;
-    side.status = QString::fromStdString(controller.status());
+    side.status = QString::fromStdString(recordingSummary(controller));
     side.isRecording = controller.isRecording();
     side.isDemo = controller.isDemo();
     side.accessibilityGranted = controller.accessibilityGranted();

@@ -1,5 +1,6 @@
 #include "Kelvora/Views/SetupView.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -103,6 +104,11 @@ SetupView::SetupView(ViewContext context, QWidget* parent) : QWidget(parent), co
             [this] { selectExcludedApp(context_.controller, context_.desktop); });
     exclusionRow->addWidget(addExclusion_);
     cardColumn->addLayout(exclusionRow);
+    suggestions_ = new QWidget(card_);
+    suggestionRows_ = new QVBoxLayout(suggestions_);
+    suggestionRows_->setContentsMargins(16, 0, 16, 16);
+    suggestionRows_->setSpacing(6);
+    cardColumn->addWidget(suggestions_);
     right->addWidget(card_);
 
     // The optional permissions, collapsed at first.
@@ -151,8 +157,8 @@ SetupView::SetupView(ViewContext context, QWidget* parent) : QWidget(parent), co
     start_ = new QPushButton(QStringLiteral("开始记录"), content);
     start_->setObjectName(QStringLiteral("prominent"));
     for (QPushButton* button : {lookFirst_, start_}) button->setMinimumHeight(34);
-    connect(lookFirst_, &QPushButton::clicked, this, [this] { context_.controller.finishSetup(false); });
-    connect(start_, &QPushButton::clicked, this, [this] { context_.controller.finishSetup(true); });
+    connect(lookFirst_, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(start_, &QPushButton::clicked, this, [this] { finish(true); });
     decision->addWidget(lookFirst_);
     decision->addStretch();
     decision->addWidget(start_);
@@ -205,6 +211,54 @@ void SetupView::refresh() {
     errorRow_->setVisible(controller.lastError().has_value());
     error_->setText(QString::fromStdString(controller.lastError().value_or(std::string())));
     start_->setEnabled(canStartRecording(controller.accessibilityGranted(), controller.lastError().has_value()));
+    rebuildSuggestions();
+}
+
+void SetupView::rebuildSuggestions() {
+    const std::vector<AppIdentity>& apps = context_.controller.suggestedExclusions();
+    if (apps == shownSuggestions_ && !apps.empty() == suggestions_->isVisibleTo(this)) return;
+    shownSuggestions_ = apps;
+    while (QLayoutItem* item = suggestionRows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    suggestions_->setVisible(!apps.empty());
+    if (apps.empty()) return;
+    auto* heading = textLabel(QStringLiteral("这些应用常用来保存密码，建议不记录："), 12, suggestions_);
+    heading->setObjectName(QStringLiteral("secondaryText"));
+    suggestionRows_->addWidget(heading);
+    for (const AppIdentity& app : apps) {
+        auto* box = new QCheckBox(QString::fromStdString(app.name), suggestions_);
+        box->setObjectName(QStringLiteral("suggestedExclusion"));
+        box->setProperty("bundleID", QString::fromStdString(app.bundleID));
+        box->setChecked(!unticked_.contains(app.bundleID));
+        connect(box, &QCheckBox::toggled, this, [this, id = app.bundleID](bool ticked) {
+            if (ticked) {
+                unticked_.erase(id);
+            } else {
+                unticked_.insert(id);
+            }
+        });
+        suggestionRows_->addWidget(box);
+    }
+}
+
+std::vector<QCheckBox*> SetupView::suggestionBoxes() const {
+    std::vector<QCheckBox*> boxes;
+    for (int index = 0; index < suggestionRows_->count(); ++index) {
+        auto* box = qobject_cast<QCheckBox*>(suggestionRows_->itemAt(index)->widget());
+        if (box) boxes.push_back(box);
+    }
+    return boxes;
+}
+
+void SetupView::finish(bool startRecording) {
+    std::vector<AppIdentity> ticked;
+    for (const AppIdentity& app : context_.controller.suggestedExclusions()) {
+        if (!unticked_.contains(app.bundleID)) ticked.push_back(app);
+    }
+    context_.controller.excludeApps(ticked);
+    context_.controller.finishSetup(startRecording);
 }
 
 }  // namespace brantle

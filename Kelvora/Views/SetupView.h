@@ -2,9 +2,14 @@
 
 #include <QWidget>
 
+#include <set>
+#include <string>
+
 #include "Kelvora/Views/ViewContext.h"
 
+class QCheckBox;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 
 namespace brantle {
@@ -31,12 +36,18 @@ public:
     PermissionRow* clipboardRow() const { return clipboard_; }
     QLabel* exclusionText() const { return exclusions_; }
     QPushButton* addExclusionButton() const { return addExclusion_; }
+    // One box per suggested exclusion, ticked unless the user unticked it; the ticked ones are
+    // excluded when setup finishes.
+    std::vector<QCheckBox*> suggestionBoxes() const;
     QLabel* errorText() const { return error_; }
     QPushButton* retryButton() const { return retry_; }
     QPushButton* lookFirstButton() const { return lookFirst_; }
     QPushButton* startButton() const { return start_; }
 
 private:
+    void rebuildSuggestions();
+    void finish(bool startRecording);
+
     ViewContext context_;
     QWidget* leftColumn_;
     QWidget* card_;
@@ -45,6 +56,10 @@ private:
     PermissionRow* clipboard_;
     QLabel* exclusions_;
     QPushButton* addExclusion_;
+    QWidget* suggestions_;
+    QVBoxLayout* suggestionRows_;
+    std::vector<AppIdentity> shownSuggestions_;
+    std::set<std::string> unticked_;
     QWidget* errorRow_;
     QLabel* error_;
     QPushButton* retry_;

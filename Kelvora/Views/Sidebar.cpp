@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Kelvora/Views/PauseChoices.h"
 #include "Kelvora/Views/Symbols.h"
 #include "Kelvora/Views/Theme.h"
 
@@ -120,12 +122,26 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
             Q_EMIT accessibilityRequested();
         }
     });
+    pauseMenu_ = new QToolButton(this);
+    pauseMenu_->setIcon(tintedSymbol("ellipsis", Qt::white));
+    pauseMenu_->setAutoRaise(true);
+    pauseMenu_->setPopupMode(QToolButton::InstantPopup);
+    pauseMenu_->setToolTip(QStringLiteral("定时暂停"));
+    pauseMenu_->setAccessibleName(QStringLiteral("定时暂停"));
+    auto* pauseChoices = new QMenu(pauseMenu_);
+    for (const PauseChoice& choice : kPauseChoices) {
+        const PauseLength length = choice.length;
+        connect(pauseChoices->addAction(QString::fromUtf8(choice.text)), &QAction::triggered, this,
+                [this, length] { Q_EMIT pauseForRequested(length); });
+    }
+    pauseMenu_->setMenu(pauseChoices);
     auto* statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(16, 0, 12, 0);
     statusRow->setSpacing(8);
     statusRow->addWidget(dot_);
     statusRow->addWidget(status_, 1);
     statusRow->addWidget(statusButton_);
+    statusRow->addWidget(pauseMenu_);
 
     folder_ = new QPushButton(tintedSymbol("folder", Qt::white), QStringLiteral("本机文件夹"), this);
     folder_->setObjectName(QStringLiteral("sidebarFlat"));
@@ -214,6 +230,7 @@ void Sidebar::show(const SidebarContent& content) {
     status_->setText(content.status);
     accessibilityGranted_ = content.accessibilityGranted;
     statusButton_->setVisible(!content.isDemo);
+    pauseMenu_->setVisible(!content.isDemo && content.accessibilityGranted);
     statusButton_->setText(content.accessibilityGranted ? (content.isPaused ? QStringLiteral("继续") : QStringLiteral("暂停"))
                                                         : QStringLiteral("授权"));
     folder_->setVisible(!content.isDemo);

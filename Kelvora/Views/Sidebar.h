@@ -8,6 +8,7 @@
 
 #include "Kelvora/Views/DayList.h"
 #include "Kelvora/Views/Theme.h"
+#include "Platform/Controller/PauseClock.h"
 
 class QLabel;
 class QPushButton;
@@ -63,6 +64,8 @@ public:
     DayList* dayList() const { return days_; }
     QLabel* statusText() const { return status_; }
     QPushButton* statusButton() const { return statusButton_; }
+    // Offers the pauses for a while beside the status button.
+    QToolButton* pauseMenuButton() const { return pauseMenu_; }
     QPushButton* folderButton() const { return folder_; }
     QPushButton* demoLabel() const { return demo_; }
     QToolButton* settingsButton() const { return settings_; }
@@ -75,6 +78,7 @@ Q_SIGNALS:
     void statisticsChosen();
     void dayChosen(const std::string& key);
     void pauseToggled();
+    void pauseForRequested(brantle::PauseLength length);
     void accessibilityRequested();
     void openFolderRequested();
     void settingsRequested();
@@ -90,6 +94,7 @@ private:
     QLabel* dot_;
     QLabel* status_;
     QPushButton* statusButton_;
+    QToolButton* pauseMenu_;
     QPushButton* folder_;
     QPushButton* demo_;
     QToolButton* settings_;

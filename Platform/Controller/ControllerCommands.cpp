@@ -4,6 +4,7 @@
 #include "Core/RecordExport.h"
 #include "Platform/Controller/ExclusionList.h"
 #include "Platform/Controller/RecorderController.h"
+#include "Platform/Controller/SensitiveApplications.h"
 #include "Platform/Store/DailyFiles.h"
 
 namespace brantle {
@@ -21,14 +22,34 @@ fs::path resolvedPath(const fs::path& path) {
 }  // namespace
 
 void RecorderController::addExclusion(const AppIdentity& app) {
-    const bool known = std::any_of(excludedApps_.begin(), excludedApps_.end(),
-                                   [&](const AppIdentity& excluded) { return excluded.bundleID == app.bundleID; });
-    if (known) return;
+    excludeApps({app});
+}
+
+void RecorderController::excludeApps(const std::vector<AppIdentity>& added) {
     std::vector<AppIdentity> apps = excludedApps_;
-    apps.push_back(app);
+    for (const AppIdentity& app : added) {
+        const bool known = std::any_of(apps.begin(), apps.end(),
+                                       [&](const AppIdentity& excluded) { return excluded.bundleID == app.bundleID; });
+        if (!known) apps.push_back(app);
+    }
+    if (apps.size() == excludedApps_.size()) return;
     sortByName(apps);
     set(excludedApps_, std::move(apps), ControllerProperty::excludedApps);
     saveExclusions();
+}
+
+void RecorderController::refreshSuggestedExclusions() {
+    if (mode_.isDemo || mode_.invalidValidation) return;
+    installedApplications_ = desktop_.installedApplications();
+    // This program never suggests itself.
+    std::erase_if(installedApplications_,
+                  [own = desktop_.ownBundleID()](const InstalledApplication& app) { return app.id == own; });
+    updateSuggestions();
+}
+
+void RecorderController::updateSuggestions() {
+    set(suggestedExclusions_, brantle::suggestedExclusions(installedApplications_, excludedApps_),
+        ControllerProperty::suggestedExclusions);
 }
 
 void RecorderController::saveExclusions() {
@@ -37,6 +58,7 @@ void RecorderController::saveExclusions() {
         desktop_.writeData("excludedApps", encodeExclusions(excludedApps_));
     }
     capture_.excludedBundleIDs = bundleIDsOf(excludedApps_);
+    updateSuggestions();
     if (isRecording_) {
         // Leave an application excluded while its field is observed at once.
         stopCapture();

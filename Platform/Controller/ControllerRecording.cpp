@@ -48,8 +48,10 @@ void RecorderController::reconcileRecording() {
         capture_.start();
         return;
     }
-    capture_.stop();
+    // Not recording any more before capture stops, so the stop's own "已暂停" does not flash up
+    // ahead of the status set below.
     set(isRecording_, false, ControllerProperty::isRecording);
+    capture_.stop();
     flushPending();
     std::string text;
     if (!storeReady_) {
@@ -57,7 +59,7 @@ void RecorderController::reconcileRecording() {
     } else if (handlingSaveError_) {
         text = "保存失败，记录已暂停";
     } else if (isPaused_) {
-        text = "已暂停";
+        text = pausedStatus();
     } else if (!accessibilityGranted_) {
         text = "需要辅助功能权限";
     } else {
@@ -87,22 +89,14 @@ void RecorderController::requestClipboardAccess() {
     refreshPermissions();
 }
 
-void RecorderController::togglePause() {
-    if (mode_.isDemo || mode_.invalidValidation || !hasCompletedSetup_ || !accessibilityGranted_) return;
-    set(isPaused_, !isPaused_, ControllerProperty::isPaused);
-    if (!mode_.validationTarget) {
-        desktop_.writeBool("recordingPaused", isPaused_);
-        if (!isPaused_) desktop_.writeBool("recordingConsentConfirmed", true);
-    }
-    reconcileRecording();
-}
-
 void RecorderController::finishSetup(bool startRecording) {
     if (mode_.isDemo || mode_.invalidValidation) return;
     refreshPermissions();
     set(hasCompletedSetup_, true, ControllerProperty::hasCompletedSetup);
     // Recording starts at once only when accessibility is already granted.
     set(isPaused_, startRecording ? !accessibilityGranted_ : true, ControllerProperty::isPaused);
+    set(pausedUntil_, std::optional<Instant>(), ControllerProperty::pausedUntil);
+    resumeTimer_.cancel();
     if (!mode_.validationTarget) {
         desktop_.writeBool("setupCompleted", true);
         desktop_.writeBool("recordingPaused", isPaused_);

@@ -41,6 +41,16 @@ struct ApplicationBundleInfo {
     std::optional<std::string> bundleName;   // the entry's untranslated Name
 };
 
+// An application installed on this system, as its desktop entry describes it.
+struct InstalledApplication {
+    std::string id;    // the desktop-entry id, "org.keepassxc.KeePassXC"
+    std::string name;  // the entry's localized Name
+    std::vector<std::string> categories;
+    std::vector<std::string> keywords;
+
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
 struct SavePanelRequest {
     std::string title;
     std::string prompt;           // the confirming button
@@ -100,6 +110,9 @@ public:
 
     // Installed applications and this program.
     virtual std::optional<ApplicationBundleInfo> readApplicationBundle(const std::filesystem::path& location) = 0;
+    // The applications the desktop's launcher lists, one per desktop-entry id. A desktop that
+    // cannot tell has none.
+    virtual std::vector<InstalledApplication> installedApplications() { return {}; }
     virtual std::string ownBundleID() = 0;
 };
 

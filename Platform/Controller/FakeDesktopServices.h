@@ -33,6 +33,7 @@ public:
     std::optional<std::filesystem::path> openPanelAnswer;
 
     std::map<std::filesystem::path, ApplicationBundleInfo> bundles;
+    std::vector<InstalledApplication> installed;
     std::map<std::string, std::filesystem::path> applicationLocations;
     std::string ownID = "org.brantle.Brantle";
 
@@ -115,6 +116,7 @@ public:
         if (found == bundles.end()) return std::nullopt;
         return found->second;
     }
+    std::vector<InstalledApplication> installedApplications() override { return installed; }
     std::string ownBundleID() override { return ownID; }
 };
 

@@ -29,8 +29,10 @@ RecorderController::RecorderController(std::vector<std::string> arguments,
     } else {
         hasCompletedSetup_ = desktop_.readBool("setupCompleted");
         isPaused_ = !desktop_.readBool("recordingConsentConfirmed") || desktop_.readBool("recordingPaused");
+        readStoredPauseEnd();
     }
     if (!mode_.validationArgumentsGiven && !mode_.isDemo) {
+        readRetentionSetting();
         if (const auto stored = desktop_.readData("excludedApps")) {
             if (auto apps = decodeExclusions(*stored)) excludedApps_ = std::move(*apps);
         }
@@ -70,7 +72,14 @@ void RecorderController::start() {
     loadStore();
     refreshPermissions();
     permissionTimer_ = ScopedTimer(
-        loop_, loop_.scheduleRepeating(kPermissionPollInterval, guarded([this] { refreshPermissions(); })));
+        loop_, loop_.scheduleRepeating(kPermissionPollInterval, guarded([this] {
+            refreshPermissions();
+            resumeIfDue();
+        })));
+    startRetentionTimer();
+    refreshSuggestedExclusions();
+    // A pause for a while that ended while the program was not running ends now.
+    resumeIfDue();
     reconcileRecording();
 }
 
@@ -95,6 +104,8 @@ void RecorderController::finishLoad(Expected<RecorderStorage::Snapshot, std::str
         applySnapshot(*result);
         storeReady_ = true;
         handlingSaveError_ = false;
+        // Queued here, saved by the flush below once loading is over.
+        applyRetention();
         set(lastError_, std::optional<std::string>(), ControllerProperty::lastError);
     } else {
         storeReady_ = false;

@@ -12,6 +12,8 @@
 #include "Core/RecordList.h"
 #include "Platform/Capture/CaptureService.h"
 #include "Platform/Controller/DesktopServices.h"
+#include "Platform/Controller/PauseClock.h"
+#include "Platform/Controller/RetentionRule.h"
 #include "Platform/Controller/RunMode.h"
 #include "Platform/MainLoop.h"
 #include "Platform/Store/RecorderStorage.h"
@@ -34,7 +36,11 @@ enum class ControllerProperty {
     excludedApps,
     currentApp,
     clipboardAccessDescription,
+    pausedUntil,
+    retentionDays,
+    suggestedExclusions,
 };
+
 
 // The one application controller: it owns the capture service and the store's serial owner,
 // buffers and saves what capture produces, applies the recording rule, and holds everything
@@ -75,6 +81,12 @@ public:
     const std::vector<AppIdentity>& excludedApps() const { return excludedApps_; }
     const std::optional<AppIdentity>& currentApp() const { return currentApp_; }
     const std::string& clipboardAccessDescription() const { return clipboardAccessDescription_; }
+    // When a pause for a while ends; nothing for the plain pause and while recording.
+    const std::optional<Instant>& pausedUntil() const { return pausedUntil_; }
+    // How many days the journal is kept; kKeepForever for ever.
+    int retentionDays() const { return retentionDays_; }
+    // Password managers and key stores installed here and not excluded yet.
+    const std::vector<AppIdentity>& suggestedExclusions() const { return suggestedExclusions_; }
 
     bool isDemo() const { return mode_.isDemo; }
     const std::filesystem::path& directory() const { return mode_.directory; }
@@ -97,16 +109,26 @@ public:
     void requestInputMonitoring();
     void requestClipboardAccess();
     void togglePause();
+    // Pauses (or keeps paused) until the end of the length from now, then resumes by itself.
+    void pauseFor(PauseLength length);
     void finishSetup(bool startRecording);
     void setLaunchAtLogin(bool enabled);
 
     // The user's commands.
     void excludeCurrentApp();
     void excludeApp(const std::filesystem::path& location);
+    void excludeApps(const std::vector<AppIdentity>& apps);
+    // Looks at the installed applications again for suggestions (start does it once).
+    void refreshSuggestedExclusions();
     void removeExclusion(const std::string& bundleID);
     bool copyRecords(const std::vector<InputRecord>& records);
     bool exportRecords(const std::vector<InputRecord>& records, bool asJSONL);
     void deleteRecords(const std::unordered_set<Uuid>& ids);
+    // What keeping the journal for that many days would remove now, to confirm before choosing.
+    RetentionPlan retentionPlan(int keepDays) const { return expiredDays(records_, keepDays, loop_.now()); }
+    // Keeps the journal for that many days from now on (kKeepForever: for ever) and removes
+    // the older days at once, at every start and once a day.
+    void setRetentionDays(int keepDays);
     void openDataFolder();
 
     // Blocks until the store's worker is idle; for the replay tool and tests, whose virtual
@@ -137,8 +159,22 @@ private:
     bool recordingAllowed() const;
     void stopCapture();
 
+    // Pausing for a while (ControllerPausing.cpp).
+    bool canTogglePause() const;
+    void readStoredPauseEnd();
+    void setPaused(bool paused, std::optional<Instant> until);
+    void scheduleResume();
+    void resumeIfDue();
+    std::string pausedStatus() const;
+
+    // Keeping the journal for some days (ControllerRetention.cpp).
+    void readRetentionSetting();
+    void startRetentionTimer();
+    void applyRetention();
+
     // Commands (ControllerCommands.cpp).
     void addExclusion(const AppIdentity& app);
+    void updateSuggestions();
     void saveExclusions();
 
     // Changes a property, notifying only when the value really differs.
@@ -176,6 +212,10 @@ private:
     std::vector<AppIdentity> excludedApps_;
     std::optional<AppIdentity> currentApp_;
     std::string clipboardAccessDescription_ = "尚未检查";
+    std::optional<Instant> pausedUntil_;
+    int retentionDays_ = kKeepForever;
+    std::vector<AppIdentity> suggestedExclusions_;
+    std::vector<InstalledApplication> installedApplications_;
 
     // Private state.
     RecorderStorage storage_;
@@ -188,6 +228,8 @@ private:
     std::map<Uuid, RecordMutation> pending_;
     ScopedTimer saveTimer_;
     ScopedTimer permissionTimer_;
+    ScopedTimer resumeTimer_;
+    ScopedTimer retentionTimer_;
     bool hasStarted_ = false;
     bool handlingSaveError_ = false;
     bool shuttingDown_ = false;

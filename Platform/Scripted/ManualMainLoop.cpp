@@ -64,6 +64,21 @@ void ManualMainLoop::settle() {
     } while (runPosted() > 0);
 }
 
+void ManualMainLoop::sleep(double seconds, const std::set<TimerID>& keep) {
+    settle();
+    if (seconds <= 0) return;
+    std::map<DueKey, TimerID> shifted;
+    for (auto& [id, entry] : timers_) {
+        if (!keep.contains(id)) {
+            entry.first.first += seconds;
+            entry.second.anchor += seconds;
+        }
+        shifted.emplace(entry.first, id);
+    }
+    queue_ = std::move(shifted);
+    now_ += seconds;
+}
+
 void ManualMainLoop::advanceTo(Instant target) {
     settle();
     while (!queue_.empty() && queue_.begin()->first.first <= target) {

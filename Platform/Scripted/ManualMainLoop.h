@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "Platform/MainLoop.h"
@@ -28,6 +29,10 @@ public:
     // Moves the clock forward (never back), running what falls due on the way.
     void advanceTo(Instant target);
     void advanceBy(double seconds) { advanceTo(now() + seconds); }
+    // The machine sleeps: the clock moves forward while timers stand still, so each runs that
+    // much later than it was due, as timers on a monotonic clock do after a suspend.
+    // Timers in `keep` stay due when they were: events of the world outside the machine.
+    void sleep(double seconds, const std::set<TimerID>& keep = {});
     // Runs posted actions (and any they post in turn) until none are left. Returns how many ran.
     size_t runPosted();
     // Called before every step of the clock, so background work that will post its result can

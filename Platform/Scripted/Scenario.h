@@ -19,6 +19,7 @@ struct ScenarioSettings {
     bool setupCompleted = true;
     bool recordingConsentConfirmed = true;
     bool recordingPaused = false;
+    std::optional<Instant> recordingPausedUntil;  // the end of a pause for a while
     std::vector<AppIdentity> excludedApps;
 };
 
@@ -34,7 +35,15 @@ struct ScenarioSelf {
 
 // A controller command, as the menu or a window would call it.
 struct ScenarioCommand {
-    enum class Kind { togglePause, excludeCurrentApp, retrySave, removeExclusion };
+    enum class Kind {
+        togglePause,
+        excludeCurrentApp,
+        retrySave,
+        removeExclusion,
+        pauseQuarterHour,
+        pauseHour,
+        pauseUntilTomorrow,
+    };
     Kind kind = Kind::togglePause;
     std::string bundleID;  // removeExclusion only
 
@@ -94,10 +103,14 @@ struct FailWrites {
     bool fail;
 };
 struct Quit {};
+// The machine sleeps: the clock goes on, the program's timers stand still.
+struct Sleep {
+    double seconds;
+};
 
 using Action =
     std::variant<Front, Focus, Text, Set, Destroy, Clipboard, KeyPress, Click, Menu, SecureInput,
-                 Session, Accessibility, InputMonitoring, Command, FailWrites, Quit>;
+                 Session, Accessibility, InputMonitoring, Command, FailWrites, Quit, Sleep>;
 
 }  // namespace scenario
 

@@ -29,10 +29,10 @@ struct Invalid {
     std::string problem;
 };
 
-constexpr std::array<std::string_view, 16> kEventKinds{
+constexpr std::array<std::string_view, 17> kEventKinds{
     "front",      "focus", "text",        "set",     "destroy",       "clipboard",       "key",
     "click",      "menu",  "secureInput", "session", "accessibility", "inputMonitoring", "command",
-    "failWrites", "quit"};
+    "failWrites", "quit",  "sleep"};
 
 std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -222,7 +222,8 @@ class Reader {
         object(value, where);
         allowOnly(
             value, where,
-            {"setupCompleted", "recordingConsentConfirmed", "recordingPaused", "excludedApps"});
+            {"setupCompleted", "recordingConsentConfirmed", "recordingPaused", "recordingPausedUntil",
+             "excludedApps"});
         ScenarioSettings result;
         if (value.contains("setupCompleted")) {
             result.setupCompleted =
@@ -235,6 +236,15 @@ class Reader {
         if (value.contains("recordingPaused")) {
             result.recordingPaused =
                 boolean(value["recordingPaused"], member(where, "recordingPaused"));
+        }
+        if (value.contains("recordingPausedUntil")) {
+            const std::string text =
+                string(value["recordingPausedUntil"], member(where, "recordingPausedUntil"));
+            result.recordingPausedUntil = parseDateTime(text);
+            if (!result.recordingPausedUntil) {
+                throw Invalid{member(where, "recordingPausedUntil"),
+                              inQuotes(text) + " is not an ISO 8601 date-time with an offset"};
+            }
         }
         if (value.contains("excludedApps")) {
             const std::string listWhere = member(where, "excludedApps");
@@ -375,6 +385,9 @@ class Reader {
         array(value, "events");
         std::vector<ScenarioEvent> result;
         double previous = 0;
+        // The machine can see no event while it sleeps.
+        std::optional<size_t> sleepingFrom;
+        double sleepEnd = 0;
         for (size_t index = 0; index < value.size(); ++index) {
             const std::string where = "events[" + std::to_string(index) + "]";
             const Json& item = object(value[index], where);
@@ -388,6 +401,11 @@ class Reader {
                 throw Invalid{member(where, "at"), problem.str()};
             }
             previous = at;
+            if (sleepingFrom && at < sleepEnd) {
+                std::ostringstream problem;
+                problem << at << " falls in the sleep of events[" << *sleepingFrom << "] (until " << sleepEnd << ")";
+                throw Invalid{member(where, "at"), problem.str()};
+            }
 
             std::vector<std::string_view> kinds;
             for (const auto& entry : item.items()) {
@@ -409,6 +427,10 @@ class Reader {
             result.push_back(
                 ScenarioEvent{at, action(kinds.front(), item.at(std::string(kinds.front())),
                                          member(where, kinds.front()), index)});
+            if (const auto* sleep = std::get_if<scenario::Sleep>(&result.back().action)) {
+                sleepingFrom = index;
+                sleepEnd = at + sleep->seconds;
+            }
         }
         return result;
     }
@@ -467,6 +489,12 @@ class Reader {
         if (kind == "inputMonitoring") return InputMonitoring{boolean(value, where)};
         if (kind == "command") return Command{command(value, where)};
         if (kind == "failWrites") return FailWrites{boolean(value, where)};
+        if (kind == "sleep") {
+            if (!value.is_number() || value.get<double>() <= 0 || !std::isfinite(value.get<double>())) {
+                throw Invalid{where, "expected a positive number of seconds"};
+            }
+            return Sleep{value.get<double>()};
+        }
         // quit
         if (!value.is_boolean() || !value.get<bool>()) throw Invalid{where, "expected true"};
         return Quit{};
@@ -515,8 +543,12 @@ class Reader {
             if (name == "togglePause") return {ScenarioCommand::Kind::togglePause, {}};
             if (name == "excludeCurrentApp") return {ScenarioCommand::Kind::excludeCurrentApp, {}};
             if (name == "retrySave") return {ScenarioCommand::Kind::retrySave, {}};
+            if (name == "pauseQuarterHour") return {ScenarioCommand::Kind::pauseQuarterHour, {}};
+            if (name == "pauseHour") return {ScenarioCommand::Kind::pauseHour, {}};
+            if (name == "pauseUntilTomorrow") return {ScenarioCommand::Kind::pauseUntilTomorrow, {}};
             throw Invalid{where, "unknown command " + inQuotes(name) +
-                                     " (expected togglePause, excludeCurrentApp, retrySave or "
+                                     " (expected togglePause, pauseQuarterHour, pauseHour, "
+                                     "pauseUntilTomorrow, excludeCurrentApp, retrySave or "
                                      "{\"removeExclusion\": bundle id})"};
         }
         object(value, where);

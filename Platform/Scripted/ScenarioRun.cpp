@@ -20,13 +20,15 @@ ScenarioRun::ScenarioRun(const Scenario& scenario, ScriptedCapturePlatform& plat
     pending_.reserve(scenario.events.size());
     for (const ScenarioEvent& event : scenario.events) {
         const Instant due = scenario.start + event.at;
-        endTime_ = std::max(endTime_, due);
+        const auto* sleep = std::get_if<scenario::Sleep>(&event.action);
+        endTime_ = std::max(endTime_, due + (sleep ? sleep->seconds : 0.0));
         const TimerID timer =
             loop.scheduleOnce(std::max(0.0, due - loop.now()), [this, action = event.action] {
                 ++eventsRun_;
                 run(action);
             });
         pending_.emplace_back(loop, timer);
+        eventTimers_.insert(timer);
     }
 }
 
@@ -77,6 +79,8 @@ void ScenarioRun::run(const scenario::Action& action) {
                 if (hooks_.onCommand) hooks_.onCommand(event.command);
             } else if constexpr (std::is_same_v<Event, FailWrites>) {
                 if (hooks_.onFailWrites) hooks_.onFailWrites(event.fail);
+            } else if constexpr (std::is_same_v<Event, Sleep>) {
+                loop_.sleep(event.seconds, eventTimers_);
             } else if constexpr (std::is_same_v<Event, Quit>) {
                 quitRequested_ = true;
                 cancelRemaining();

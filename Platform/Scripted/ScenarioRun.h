@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "Platform/MainLoop.h"
@@ -44,6 +45,7 @@ class ScenarioRun {
     ManualMainLoop& loop_;
     ScenarioHooks hooks_;
     std::vector<ScopedTimer> pending_;
+    std::set<TimerID> eventTimers_;  // a sleep does not hold these back
     Instant endTime_;
     bool quitRequested_ = false;
     size_t eventsRun_ = 0;

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NoEvent", R"({"events": [{"at": 1}]})",
                       "bad.json: events[0]: no event (expected one of front, focus, text, set, "
                       "destroy, clipboard, key, click, menu, secureInput, session, accessibility, "
-                      "inputMonitoring, command, failWrites, quit)"},
+                      "inputMonitoring, command, failWrites, quit, sleep)"},
         MalformedCase{"TwoEvents", R"({"events": [{"at": 1, "key": "v", "click": [1, 2]}]})",
                       "bad.json: events[0]: more than one event: click, key"},
         MalformedCase{"UnknownApplication", R"({"events": [{"at": 1, "front": 5}]})",
@@ -193,7 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{
             "UnknownCommand", R"({"events": [{"at": 1, "command": "pause"}]})",
             "bad.json: events[0].command: unknown command \"pause\" (expected togglePause, "
-            "excludeCurrentApp, retrySave or {\"removeExclusion\": bundle id})"},
+            "pauseQuarterHour, pauseHour, pauseUntilTomorrow, excludeCurrentApp, retrySave or "
+            "{\"removeExclusion\": bundle id})"},
+        MalformedCase{"SleepNotPositive", R"({"events": [{"at": 1, "sleep": 0}]})",
+                      "bad.json: events[0].sleep: expected a positive number of seconds"},
+        MalformedCase{"EventDuringSleep", R"({"events": [{"at": 10, "sleep": 60}, {"at": 69.5, "quit": true}]})",
+                      "bad.json: events[1].at: 69.5 falls in the sleep of events[0] (until 70)"},
+        MalformedCase{"PauseEndWithoutOffset",
+                      R"({"settings": {"recordingPausedUntil": "2024-01-01T10:00:00"}, "events": []})",
+                      "bad.json: settings.recordingPausedUntil: \"2024-01-01T10:00:00\" is not an ISO "
+                      "8601 date-time with an offset"},
         MalformedCase{"QuitFalse", R"({"events": [{"at": 1, "quit": false}]})",
                       "bad.json: events[0].quit: expected true"},
         MalformedCase{"SessionNotABool", R"({"events": [{"at": 1, "session": "off"}]})",
@@ -235,6 +244,33 @@ TEST(ScenarioRun, HooksReceiveControllerEventsAndQuitEndsTheRun) {
                                                "command 3org.mail at 2.000000", "quit"}));
     EXPECT_TRUE(run.quitRequested());
     EXPECT_EQ(run.eventsRun(), 4u);
+}
+
+TEST(ScenarioRun, SleepHoldsBackTheProgramsTimersButNotTheWorld) {
+    const Scenario scenario = parsed(R"({
+      "settings": {"recordingPaused": true, "recordingPausedUntil": "2024-01-01T08:00:00+08:00"},
+      "events": [{"at": 1, "command": "pauseQuarterHour"}, {"at": 2, "command": "pauseHour"},
+                 {"at": 3, "command": "pauseUntilTomorrow"}, {"at": 10, "sleep": 100},
+                 {"at": 110, "command": "togglePause"}]})");
+    EXPECT_EQ(scenario.settings.recordingPausedUntil, scenario.start);
+    ManualMainLoop loop(scenario.start);
+    ScriptedCapturePlatform platform;
+    std::vector<std::pair<ScenarioCommand::Kind, double>> commands;
+    std::vector<double> programTimer;
+    ScenarioHooks hooks;
+    hooks.onCommand = [&](const ScenarioCommand& command) {
+        commands.emplace_back(command.kind, loop.now() - scenario.start);
+    };
+    ScenarioRun run(scenario, platform, loop, hooks);
+    EXPECT_EQ(run.endTime(), scenario.start + 110);
+    // A timer of the program, due at 15 s: the 100 s asleep make it run at 115 s.
+    loop.scheduleOnce(15, [&] { programTimer.push_back(loop.now() - scenario.start); });
+    loop.advanceBy(200);
+    using Kind = ScenarioCommand::Kind;
+    EXPECT_EQ(commands, (std::vector<std::pair<Kind, double>>{
+                            {Kind::pauseQuarterHour, 1}, {Kind::pauseHour, 2}, {Kind::pauseUntilTomorrow, 3},
+                            {Kind::togglePause, 110}}));
+    EXPECT_EQ(programTimer, std::vector<double>{115});
 }
 
 TEST(ScenarioRun, AScenarioFilePlaysThroughTheCaptureService) {

@@ -1,8 +1,15 @@
 #include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/App/RecorderMenu.h"
+#include "Kelvora/Views/PauseChoices.h"
+#include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/RecordsWindow.h"
 
 namespace brantle {
@@ -29,8 +36,9 @@ std::vector<std::string> lines(const std::vector<MenuItem>& items) {
 TEST_F(DesktopTest, MenuBeforeSetupHasADisabledPauseItem) {
     desktop.bools.clear();
     launch();
-    const std::vector<std::string> expected{"已暂停 [x]",     "-", "查看记录 Ctrl+O", "继续记录 [x]", "-",
-                                            "打开记录文件夹", "设置… Ctrl+,", "-", "退出Brantle Ctrl+Q"};
+    const std::vector<std::string> expected{"已暂停 [x]",     "-",          "查看记录 Ctrl+O",    "继续记录 [x]",
+                                            "暂停 15 分钟 [x]", "暂停 1 小时 [x]", "暂停到明天 [x]",    "-",
+                                            "打开记录文件夹",   "设置… Ctrl+,",  "-",                 "退出Brantle Ctrl+Q"};
     EXPECT_EQ(lines(recorderMenuItems(app->controller())), expected);
 }
 
@@ -44,7 +52,7 @@ TEST_F(DesktopTest, MenuFollowsRecordingPauseAndTheCurrentApplication) {
     std::vector<std::string> items = lines(recorderMenuItems(controller));
     ASSERT_GE(items.size(), 5u);
     EXPECT_EQ(items[3], "暂停记录");
-    EXPECT_EQ(items[4], "不记录Text Editor");
+    EXPECT_EQ(items[7], "不记录Text Editor");
     EXPECT_EQ(trayIconSymbol(controller.isRecording()), std::string("text.quote"));
 
     // The QMenu shows the same, and its pause action pauses.
@@ -64,6 +72,76 @@ TEST_F(DesktopTest, MenuFollowsRecordingPauseAndTheCurrentApplication) {
     QAction* exclude = menu.actionFor(MenuCommand::excludeCurrentApp);
     ASSERT_NE(exclude, nullptr);
     EXPECT_FALSE(exclude->isEnabled());
+}
+
+TEST_F(DesktopTest, MenuPausesForAWhileAndTheTooltipSaysUntilWhen) {
+    launch();
+    RecorderController& controller = app->controller();
+    RecorderMenu& menu = app->menu();
+    const std::vector<std::pair<MenuCommand, QString>> pauses = {
+        {MenuCommand::pauseQuarterHour, QStringLiteral("Brantle：已暂停 · 12:15 恢复")},
+        {MenuCommand::pauseHour, QStringLiteral("Brantle：已暂停 · 13:00 恢复")},
+        {MenuCommand::pauseUntilTomorrow, QStringLiteral("Brantle：已暂停 · 明天 00:00 恢复")},
+    };
+    for (const auto& [command, label] : pauses) {
+        QAction* action = menu.actionFor(command);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        settle();
+        EXPECT_TRUE(controller.pausedUntil());
+        EXPECT_EQ(trayIconLabel(recordingSummary(controller)), label);
+        // The item to resume is there while paused for a while, and resumes at once.
+        EXPECT_EQ(menu.actionFor(MenuCommand::togglePause)->text(), QStringLiteral("继续记录"));
+        menu.actionFor(MenuCommand::togglePause)->trigger();
+        settle();
+        EXPECT_FALSE(controller.isPaused());
+    }
+}
+
+TEST_F(DesktopTest, TooltipAndRecordsWindowNameTheApplicationBeingRecorded) {
+    launch();
+    RecorderController& controller = app->controller();
+    Sidebar& sidebar = *view().sidebar();
+    EXPECT_EQ(recordingSummary(controller), "等待输入");
+    platform.setFrontmost(testing::kEditor);
+    platform.focus("note");
+    loop.advanceBy(1.0);
+    settle();
+    ASSERT_EQ(controller.status(), "正在记录");
+    EXPECT_EQ(recordingSummary(controller), "正在记录 · Text Editor");
+    EXPECT_EQ(trayIconLabel(recordingSummary(controller)), QStringLiteral("Brantle：正在记录 · Text Editor"));
+    EXPECT_EQ(sidebar.statusText()->text(), QStringLiteral("正在记录 · Text Editor"));
+
+    // Another application in front: its name, as soon as its field is recorded.
+    platform.setFrontmost(testing::kMail);
+    platform.focus("mail");
+    loop.advanceBy(1.0);
+    settle();
+    EXPECT_EQ(sidebar.statusText()->text(), QStringLiteral("正在记录 · Evolution"));
+
+    // Paused, nothing is named: nothing is being recorded.
+    controller.togglePause();
+    settle();
+    EXPECT_EQ(sidebar.statusText()->text(), QStringLiteral("已暂停"));
+}
+
+TEST_F(DesktopTest, RecordsWindowOffersThePausesForAWhileBesideThePauseButton) {
+    launch();
+    Sidebar& sidebar = *view().sidebar();
+    QToolButton* more = sidebar.pauseMenuButton();
+    ASSERT_TRUE(more->isVisibleTo(&sidebar));
+    ASSERT_NE(more->menu(), nullptr);
+    QStringList texts;
+    for (QAction* action : more->menu()->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("暂停 15 分钟"), QStringLiteral("暂停 1 小时"), QStringLiteral("暂停到明天")}));
+    more->menu()->actions().at(1)->trigger();
+    settle();
+    EXPECT_EQ(sidebar.statusText()->text(), QStringLiteral("已暂停 · 13:00 恢复"));
+    EXPECT_EQ(sidebar.statusButton()->text(), QStringLiteral("继续"));
+    loop.advanceBy(3600);
+    settle();
+    EXPECT_FALSE(app->controller().isPaused());
 }
 
 TEST_F(DesktopTest, MenuWithoutAccessibilityAndInDemoMode) {

@@ -1,5 +1,9 @@
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "DesktopTestSupport.h"
@@ -8,6 +12,7 @@
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
 #include "Kelvora/Views/SetupView.h"
+#include "Platform/Store/RecordStore.h"
 
 namespace brantle {
 namespace {
@@ -109,6 +114,88 @@ TEST_F(DesktopTest, SettingsRowsFollowTheController) {
     auto labels = settings->exclusionList()->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.last()->text(), QStringLiteral("尚未排除应用"));
+}
+
+TEST_F(DesktopTest, SettingsPauseForAWhileAndShowWhatIsRecorded) {
+    launch();
+    app->showSettings();
+    settle();
+    auto* settings = app->settingsWindow()->findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->recordingStatus()->text(), QStringLiteral("等待输入"));
+    EXPECT_EQ(settings->pauseButton()->text(), QStringLiteral("暂停记录…"));
+    QMenu* menu = settings->pauseButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("暂停记录"), QStringLiteral("暂停 15 分钟"), QStringLiteral("暂停 1 小时"),
+                                  QStringLiteral("暂停到明天")}));
+    menu->actions().at(3)->trigger();
+    settle();
+    EXPECT_EQ(settings->recordingStatus()->text(), QStringLiteral("已暂停 · 明天 00:00 恢复"));
+    EXPECT_EQ(settings->pauseButton()->text(), QStringLiteral("继续记录…"));
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("继续记录"));
+    EXPECT_EQ(desktop.data["recordingPausedUntil"], iso8601UTC(testing::kDesktopStart + 12 * 3600));
+    menu->actions().at(0)->trigger();
+    settle();
+    EXPECT_FALSE(app->controller().isPaused());
+    EXPECT_EQ(settings->pauseButton()->text(), QStringLiteral("暂停记录…"));
+}
+
+TEST_F(DesktopTest, SettingsKeepRecordsForSomeDaysAfterSayingWhatGoes) {
+    {
+        auto store = RecordStore::open(dataDirectory);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->apply({RecordMutation::upsert(testing::recordOn("2024-03-01", 60, "old")),
+                                  RecordMutation::upsert(testing::recordOn("2024-03-01", 120, "old too")),
+                                  RecordMutation::upsert(testing::recordOn("2024-04-20", 60, "recent"))}));
+    }
+    launch();
+    app->showSettings();
+    settle();
+    auto* settings = app->settingsWindow()->findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    QComboBox* box = settings->retentionBox();
+    QStringList texts;
+    for (int index = 0; index < box->count(); ++index) texts << box->itemText(index);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("永久保留"), QStringLiteral("30 天"), QStringLiteral("90 天"),
+                                  QStringLiteral("365 天")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("永久保留"));
+
+    auto choose = [&](int index) {
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+        settle();
+    };
+    auto answer = [&](const QString& button) {
+        QMessageBox* dialog = settings->retentionDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->text(), QStringLiteral("只保留最近 30 天的记录？"));
+        EXPECT_TRUE(dialog->informativeText().startsWith(QStringLiteral("将永久删除 1 天的 2 条记录，")));
+        for (QAbstractButton* candidate : dialog->buttons()) {
+            if (candidate->text() == button) candidate->click();
+        }
+        settle();
+    };
+
+    // Cancelled: nothing goes, and the box shows the setting as it is.
+    choose(1);
+    answer(QStringLiteral("取消"));
+    EXPECT_EQ(app->controller().records().size(), 3u);
+    EXPECT_EQ(box->currentText(), QStringLiteral("永久保留"));
+    EXPECT_EQ(desktop.data.count("retentionDays"), 0u);
+
+    choose(1);
+    answer(QStringLiteral("删除"));
+    EXPECT_EQ(app->controller().records().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dataDirectory / "Daily" / "2024-03-01.md"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("30 天"));
+    EXPECT_EQ(desktop.data["retentionDays"], "30");
+
+    // A longer limit deletes nothing, so it needs no question.
+    choose(2);
+    EXPECT_EQ(settings->retentionDialog(), nullptr);
+    EXPECT_EQ(desktop.data["retentionDays"], "90");
 }
 
 TEST_F(DesktopTest, SettingsAreDisabledInDemoMode) {

@@ -113,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"midnight", 0, "a change of day closes the record"},
                       Case{"composition", 0, "input method composition is recorded once committed"},
                       Case{"save-failure-retry", 0, "writes fail, text is held, retry saves it"},
-                      Case{"refused-quit", 3, "quitting is refused while text cannot be saved"}),
+                      Case{"refused-quit", 3, "quitting is refused while text cannot be saved"},
+                      Case{"pause-for-a-while", 0, "pauses for a while close the record, replace each other and end by themselves"},
+                      Case{"pause-until-tomorrow", 0, "a pause until tomorrow ends at midnight of the run's zone"},
+                      Case{"pause-across-restart", 0, "a pause for a while stored in the settings ends on time after a start"},
+                      Case{"pause-and-sleep", 0, "a pause whose end passed while the machine slept ends on waking"}),
     [](const ::testing::TestParamInfo<Case>& param) {
         std::string name = param.param.name;
         std::replace(name.begin(), name.end(), '-', '_');

@@ -32,11 +32,13 @@ int runExport(const CommandContext& context, Arguments& arguments);
 int runSearch(const CommandContext& context, Arguments& arguments);
 int runStats(const CommandContext& context, Arguments& arguments);
 int runReplay(const CommandContext& context, Arguments& arguments);
+int runPrune(const CommandContext& context, Arguments& arguments);
 
 extern const Command kCheckCommand;
 extern const Command kExportCommand;
 extern const Command kSearchCommand;
 extern const Command kStatsCommand;
 extern const Command kReplayCommand;
+extern const Command kPruneCommand;
 
 }  // namespace brantle::cli

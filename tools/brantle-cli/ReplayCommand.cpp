@@ -98,6 +98,9 @@ void runCommand(RecorderController& controller, const ScenarioCommand& command) 
         case ScenarioCommand::Kind::excludeCurrentApp: controller.excludeCurrentApp(); break;
         case ScenarioCommand::Kind::retrySave: controller.retrySave(); break;
         case ScenarioCommand::Kind::removeExclusion: controller.removeExclusion(command.bundleID); break;
+        case ScenarioCommand::Kind::pauseQuarterHour: controller.pauseFor(PauseLength::quarterHour); break;
+        case ScenarioCommand::Kind::pauseHour: controller.pauseFor(PauseLength::hour); break;
+        case ScenarioCommand::Kind::pauseUntilTomorrow: controller.pauseFor(PauseLength::untilTomorrow); break;
     }
 }
 
@@ -106,6 +109,9 @@ FakeDesktopServices desktopFor(const Scenario& scenario, ScriptedCapturePlatform
     desktop.bools["setupCompleted"] = scenario.settings.setupCompleted;
     desktop.bools["recordingConsentConfirmed"] = scenario.settings.recordingConsentConfirmed;
     desktop.bools["recordingPaused"] = scenario.settings.recordingPaused;
+    if (scenario.settings.recordingPausedUntil) {
+        desktop.data["recordingPausedUntil"] = iso8601UTC(*scenario.settings.recordingPausedUntil);
+    }
     if (!scenario.settings.excludedApps.empty()) {
         desktop.data["excludedApps"] = encodeExclusions(scenario.settings.excludedApps);
     }

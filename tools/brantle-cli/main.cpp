@@ -12,8 +12,8 @@ namespace {
 
 using namespace brantle::cli;
 
-constexpr std::array<const Command*, 5> kCommands{&kCheckCommand, &kExportCommand, &kSearchCommand,
-                                                  &kStatsCommand, &kReplayCommand};
+constexpr std::array<const Command*, 6> kCommands{&kCheckCommand, &kExportCommand, &kSearchCommand,
+                                                  &kStatsCommand, &kReplayCommand, &kPruneCommand};
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream,
