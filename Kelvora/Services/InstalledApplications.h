@@ -12,7 +12,7 @@ namespace brantle {
 // The applications of the desktop entries in the folders' "applications" subfolders
 // (XDG_DATA_HOME first, then XDG_DATA_DIRS), as a launcher lists them: an id found twice is
 // the first folder's, and hidden entries, NoDisplay ones and those of another type are left
-// out. Ids of entries in subfolders join the path with "-", as the specification says.
+// out. Ids of entries in subfolders join the path with "-", as the desktop-entry rules of freedesktop.org say.
 std::vector<InstalledApplication> installedApplications(const QStringList& applicationFolders, const QString& localeName);
 
 }  // namespace brantle

@@ -9,6 +9,7 @@ declare -gA _brantle_cli_command_options=(
     [export]="--from --to --app --query --jsonl --output"
     [search]="--app"
     [stats]="--all"
+    [prune]="--older-than --dry-run"
     [replay]=""
 )
 
@@ -70,6 +71,9 @@ _brantle_cli() {
             return ;;
         --query)
             return ;;
+        --older-than)
+            mapfile -t COMPREPLY < <(compgen -W "30 90 365" -- "$cur")
+            return ;;
     esac
 
     # The command is the first word that is neither an option nor an option's value.
@@ -77,7 +81,7 @@ _brantle_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --data-directory | --output | --from | --to | --app | --query) ((i++)) ;;
+            --data-directory | --output | --from | --to | --app | --query | --older-than) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word; else ((arguments++)); fi ;;
         esac
