@@ -95,11 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < masked.runs.size(); ++i) {
             if (masked.runs[i].text != record.runs[i].text) fail("text changed without a match");
         }
-    } else if (joined(masked.runs) != expected) {
-        fail("masked text differs from replacing every match");
-    }
-    for (const TextRun& run : masked.runs) {
-        if (run.text.empty()) fail("an empty run was kept");
+    } else {
+        if (joined(masked.runs) != expected) fail("masked text differs from replacing every match");
+        for (const TextRun& run : masked.runs) {
+            if (run.text.empty()) fail("an empty run was kept");
+        }
     }
 
     // Open: the finished form, or it with a tail of the text (after the last match) masked.
