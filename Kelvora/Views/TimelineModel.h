@@ -26,6 +26,8 @@ public:
 
     // The record of a record row; nothing for a header row.
     const InputRecord* recordAt(int row) const;
+    // The row showing the record with this id, or -1.
+    int rowOf(const Uuid& id) const;
     // The day key of a header row; nothing for a record row.
     std::optional<std::string> headerAt(int row) const;
 

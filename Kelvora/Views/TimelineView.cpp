@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace brantle {
@@ -9,6 +10,10 @@ namespace brantle {
 namespace {
 
 constexpr int kCopiedFeedbackMs = 1600;
+// Scrolling by pixels measures every row; beyond this many rows (years of records at once) the
+// list scrolls a row at a time so a search keystroke stays quick.
+constexpr int kPixelScrollRows = 4000;
+constexpr int kPixelsPerScrollStep = 20;
 
 }  // namespace
 
@@ -31,8 +36,8 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
-    // Per-item scrolling keeps the view from measuring rows that are not on screen.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    chooseScrollMode();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("记录"));
@@ -44,6 +49,38 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
         if (QMenu* menu = recordMenu(row)) menu->popup(position);
     });
     connect(rows_, &RecordRow::headerClicked, this, [this](const std::string& day) { actions_.openDay(day); });
+}
+
+void TimelineView::setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders) {
+    std::optional<Uuid> anchor;
+    int anchorTop = 0;
+    if (verticalScrollBar()->value() > 0) {
+        for (int row = indexAt(QPoint(0, 0)).row(); row >= 0 && row < model_.rowCount(); ++row) {
+            if (const InputRecord* record = model_.recordAt(row)) {
+                anchor = record->id;
+                anchorTop = visualRect(model_.index(row)).top();
+                break;
+            }
+        }
+    }
+    model_.setContent(records, content, withDayHeaders);
+    chooseScrollMode();
+    if (!anchor) return;
+    const int row = model_.rowOf(*anchor);
+    if (row < 0) return;
+    scrollTo(model_.index(row), QAbstractItemView::PositionAtTop);
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - anchorTop);
+    }
+}
+
+void TimelineView::chooseScrollMode() {
+    const ScrollMode mode = model_.rowCount() <= kPixelScrollRows ? QAbstractItemView::ScrollPerPixel
+                                                                  : QAbstractItemView::ScrollPerItem;
+    if (mode == verticalScrollMode()) return;
+    setVerticalScrollMode(mode);
+    // The view would otherwise step by the height of a row, which may be many screens.
+    if (mode == QAbstractItemView::ScrollPerPixel) verticalScrollBar()->setSingleStep(kPixelsPerScrollStep);
 }
 
 void TimelineView::setColors(const ThemeColors& colors) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -8,6 +9,7 @@
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/AIImportView.h"
+#include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/RecorderSettingsView.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
@@ -36,7 +38,8 @@ protected:
         }
         return palette;
     }
-    void save(QWidget& window, const QString& name) {
+    // `sampleY` is the row checked for colours; a fifth of the way down unless given.
+    void save(QWidget& window, const QString& name, int sampleY = -1) {
         QDir().mkpath(QStringLiteral(BRANTLE_SCREENSHOT_DIR));
         window.show();
         settle();
@@ -46,7 +49,8 @@ protected:
         EXPECT_GT(image.width(), 500);
         // Not blank: a row across the window crosses several colours.
         std::set<QRgb> colours;
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, image.height() / 5));
+        const int y = sampleY >= 0 ? sampleY * image.height() / window.height() : image.height() / 5;
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 3u) << name.toStdString();
     }
 };
@@ -85,6 +89,34 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
         save(*app->settingsWindow(), QStringLiteral("settings") + suffix);
         app.reset();
         desktop.data.clear();
+    }
+    QApplication::setPalette(palette(Appearance::light));
+}
+
+TEST_F(ScreenshotTest, EmptyStateAtTheMinimumAndDefaultSizesShowsItsWholeExplanation) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(palette(appearance));
+        const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        launch();
+        ThemedWindow& window = app->recordsWindow();
+        const QLabel* explanation = app->recordsView().emptyState()->explanation();
+        for (const QSize size : {window.minimumSize(), QSize(1060, 740)}) {
+            window.resize(size);
+            // The colours are checked along the explanation's line.
+            window.show();
+            settle();
+            save(window, QStringLiteral("empty-%1x%2").arg(size.width()).arg(size.height()) + suffix,
+                 explanation->mapTo(&window, explanation->rect().center()).y());
+            ASSERT_TRUE(explanation->isVisible());
+            EXPECT_EQ(explanation->text(), QStringLiteral("在支持的应用里输入文字后，可以回到这里查看。"));
+            // The label is as tall as its text wrapped at the label's own width.
+            const QRect needed = explanation->fontMetrics().boundingRect(
+                explanation->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, explanation->text());
+            EXPECT_GE(explanation->contentsRect().height(), needed.height()) << size.width();
+            EXPECT_GE(explanation->contentsRect().width(), needed.width()) << size.width();
+        }
+        app.reset();
     }
     QApplication::setPalette(palette(Appearance::light));
 }
