@@ -27,7 +27,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const {
     if (const InputRecord* record = recordAt(index.row())) {
         return QString::fromStdString(record->app.name + "：" + record->text());
     }
-    if (auto day = headerAt(index.row())) return QString::fromStdString(*day);
+    if (auto day = headerAt(index.row())) return headerTitle_ ? headerTitle_(*day) : QString::fromStdString(*day);
     return {};
 }
 

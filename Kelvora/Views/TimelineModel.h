@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders);
+    // What a header row reads as (the label it shows) for screen readers.
+    void setHeaderTitle(std::function<QString(const std::string& day)> title) { headerTitle_ = std::move(title); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -36,6 +39,7 @@ private:
         size_t position;  // in the record list, or in headers_ for a header row
         bool isHeader;
     };
+    std::function<QString(const std::string& day)> headerTitle_;
     RecordList records_;
     std::vector<std::string> headers_;
     std::vector<Row> rows_;

@@ -1,6 +1,7 @@
 #include "Kelvora/Views/TimelineView.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -27,6 +28,7 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
     context.isCopied = [this](const Uuid& id) { return isCopied(id); };
     rows_ = new RecordRow(icons, std::move(context), this);
 
+    model_.setHeaderTitle(actions_.dayTitle);
     setModel(&model_);
     setItemDelegate(rows_);
     setHeaderHidden(true);
@@ -34,7 +36,9 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
     setUniformRowHeights(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // The arrow keys move between records; Enter or Space copies one, the menu key or
+    // Shift+F10 opens its menu, Delete asks to delete it.
+    setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     chooseScrollMode();
@@ -109,6 +113,29 @@ QMenu* TimelineView::recordMenu(int row) {
     const InputRecord copy = *record;
     menu->addAction(QStringLiteral("删除这条记录…"), this, [this, copy] { actions_.deleteRecord(copy); });
     return menu;
+}
+
+void TimelineView::keyPressEvent(QKeyEvent* event) {
+    const int row = currentIndex().row();
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (row >= 0 && (activate || menuKey || event->key() == Qt::Key_Delete)) {
+        if (const auto day = model_.headerAt(row)) {
+            if (activate) actions_.openDay(*day);
+        } else if (const InputRecord* record = model_.recordAt(row)) {
+            if (activate) {
+                copyRow(row);
+            } else if (menuKey) {
+                if (QMenu* menu = recordMenu(row)) menu->popup(viewport()->mapToGlobal(visualRect(currentIndex()).topRight()));
+            } else {
+                actions_.deleteRecord(*record);
+            }
+        }
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TimelineView::resizeEvent(QResizeEvent* event) {

@@ -6,13 +6,16 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/App/RecorderMenu.h"
 #include "Kelvora/Views/Banners.h"
 #include "Kelvora/Views/EmptyState.h"
+#include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/RecordsWindow.h"
 #include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsView.h"
 #include "Kelvora/Views/TimelineHeader.h"
@@ -305,6 +308,59 @@ TEST_F(RecordsViewTest, ARecordTallerThanTheViewReadsToItsEndAndStaysPutWhenASav
     writeRecord("mail", u"another message");
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(timeline.indexAt(QPoint(10, 1)).row(), 0);
+}
+
+TEST_F(RecordsViewTest, TheTimelineWorksFromTheKeyboardAndExplainsItsButtons) {
+    launchWithRecords();
+    QWidget& window = app->recordsWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TimelineView& timeline = *view().timeline();
+    timeline.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(timeline.hasFocus());
+    ASSERT_EQ(timeline.currentIndex().row(), 0);
+    QTest::keyClick(&timeline, Qt::Key_Down);
+    ASSERT_EQ(timeline.currentIndex().row(), 1);
+    const InputRecord second = *timeline.timelineModel().recordAt(1);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        desktop.clipboard.reset();
+        QTest::keyClick(&timeline, key);
+        EXPECT_EQ(desktop.clipboard, second.text()) << key;
+    }
+    QTest::keyClick(&timeline, Qt::Key_Delete);
+    ASSERT_NE(view().deletionDialog(), nullptr);
+    EXPECT_EQ(view().pendingDeletion(), std::unordered_set<Uuid>{second.id});
+    answer(view().deletionDialog(), QStringLiteral("取消"));
+    settle();
+
+    // The drawn copy and more buttons have tooltips.
+    QStyleOptionViewItem option;
+    option.initFrom(timeline.viewport());
+    option.font = timeline.font();
+    option.rect = timeline.visualRect(timeline.timelineModel().index(0));
+    std::map<QString, QPoint> tips;
+    for (int y = option.rect.top(); y < option.rect.top() + 32; y += 2) {
+        for (int x = option.rect.left(); x < option.rect.right(); x += 2) {
+            if (auto tip = timeline.rows().buttonTip(option, timeline.timelineModel().index(0), QPoint(x, y))) {
+                tips.emplace(*tip, QPoint(x, y));
+            }
+        }
+    }
+    ASSERT_EQ(tips.size(), 2u);
+    ASSERT_TRUE(tips.contains(QStringLiteral("复制正文")));
+    ASSERT_TRUE(tips.contains(QStringLiteral("更多操作")));
+    const QPoint copyButton = tips[QStringLiteral("复制正文")];
+    QHelpEvent help(QEvent::ToolTip, copyButton, timeline.viewport()->mapToGlobal(copyButton));
+    QApplication::sendEvent(timeline.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("复制正文"));
+    QToolTip::hideText();
+
+    // Day headers read as the label they show.
+    view().navigateTo(std::nullopt);
+    ASSERT_TRUE(timeline.timelineModel().headerAt(0).has_value());
+    const QString header = timeline.timelineModel().data(timeline.timelineModel().index(0), Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(header, QString::fromStdString(JournalDate::title("2024-05-01", true, loop.now(), "UTC")));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("今天")) || header.contains(QStringLiteral("5月1日"))) << header.toStdString();
 }
 
 TEST_F(RecordsViewTest, CopyButtonPutsTheTextOnTheClipboardAndShowsTheCheckMark) {
