@@ -13,6 +13,7 @@
 #include "Kelvora/Views/Banners.h"
 #include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/JournalDate.h"
+#include "Kelvora/Views/RecordsWindow.h"
 #include "Kelvora/Views/SetupView.h"
 #include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsView.h"
@@ -224,6 +225,7 @@ void RecordsView::openExport() {
                                     browser_.searchFacts(),
                                     ExportOpening{state_.day, state_.appID, trimmedQuery(state_.query)}, colors_, this);
     exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    fitToScreen(*exportSheet_);
     exportSheet_->open();
 }
 

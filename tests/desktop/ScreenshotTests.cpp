@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/AIImportView.h"
@@ -40,17 +42,31 @@ protected:
     }
     // `sampleY` is the row checked for colours; a fifth of the way down unless given.
     void save(QWidget& window, const QString& name, int sampleY = -1) {
-        QDir().mkpath(QStringLiteral(BRANTLE_SCREENSHOT_DIR));
+        // A run on a described screen (a laptop with larger text, a HiDPI one) keeps its images
+        // apart and checks that each window fits that screen.
+        const QString variant = qEnvironmentVariable("BRANTLE_SCREENSHOT_VARIANT");
+        const QString imageFolder = QStringLiteral(BRANTLE_SCREENSHOT_DIR) + (variant.isEmpty() ? QString() : u'/' + variant);
+        QDir().mkpath(imageFolder);
         window.show();
         settle();
+        if (!variant.isEmpty()) {
+            const QRect screen = window.screen()->availableGeometry();
+            EXPECT_LE(window.frameGeometry().width(), screen.width()) << name.toStdString();
+            EXPECT_LE(window.frameGeometry().height(), screen.height()) << name.toStdString();
+            EXPECT_LE(window.minimumSizeHint().height(), screen.height()) << name.toStdString();
+        }
         const QImage image = window.grab().toImage();
-        const QString path = QStringLiteral(BRANTLE_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+        const QString path = imageFolder + u'/' + name + QStringLiteral(".png");
         ASSERT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_GT(image.width(), 500);
-        // Not blank: a row across the window crosses several colours.
+        // Not blank: rows across the window (a fifth of the way down and the middle, or the
+        // given one) cross several colours.
         std::set<QRgb> colours;
-        const int y = sampleY >= 0 ? sampleY * image.height() / window.height() : image.height() / 5;
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+        const std::vector<int> rows = sampleY >= 0 ? std::vector<int>{sampleY * image.height() / window.height()}
+                                                   : std::vector<int>{image.height() / 5, image.height() / 2};
+        for (const int y : rows) {
+            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+        }
         EXPECT_GT(colours.size(), 3u) << name.toStdString();
     }
 };
@@ -103,6 +119,7 @@ TEST_F(ScreenshotTest, EmptyStateAtTheMinimumAndDefaultSizesShowsItsWholeExplana
         const QLabel* explanation = app->recordsView().emptyState()->explanation();
         for (const QSize size : {window.minimumSize(), QSize(1060, 740)}) {
             window.resize(size);
+            fitToScreen(window);
             // The colours are checked along the explanation's line.
             window.show();
             settle();
