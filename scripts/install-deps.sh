@@ -9,6 +9,8 @@ packages=(
   libicu-dev nlohmann-json3-dev
   # the desktop program: Qt 6 widgets, SVG icons, D-Bus, and a font with Chinese glyphs
   qt6-base-dev qt6-svg-dev libgl-dev fonts-wqy-microhei
+  # Qt's own texts (context menus, standard buttons, the file dialog) in Chinese
+  qt6-translations-l10n
   # capture through the accessibility interface, key and click watching on X11
   libatspi2.0-dev at-spi2-core libglib2.0-dev libx11-dev libxi-dev libxtst-dev dbus
   # tests, fuzzing and benchmarks

@@ -88,6 +88,7 @@ void KelvoraApp::addWindowShortcuts(QWidget& window) {
 }
 
 void KelvoraApp::showRecords() {
+    fitToScreen(*recordsWindow_);
     recordsWindow_->show();
     recordsWindow_->raise();
     recordsWindow_->activateWindow();
@@ -101,6 +102,7 @@ void KelvoraApp::showRecords() {
 }
 
 void KelvoraApp::showSettings() {
+    fitToScreen(*settingsWindow_);
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();

@@ -44,6 +44,7 @@ public:
     RecorderController& controller() { return *controller_; }
     RecorderAppDelegate& delegate() { return delegate_; }
     RecorderMenu& menu() { return *menu_; }
+    ControllerSignals& controllerSignals() { return *signals_; }
     ThemedWindow& recordsWindow() { return *recordsWindow_; }
     RecordsView& recordsView() { return *recordsView_; }
     ThemedWindow* settingsWindow() { return settingsWindow_.get(); }

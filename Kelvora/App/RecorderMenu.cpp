@@ -1,5 +1,7 @@
 #include "Kelvora/App/RecorderMenu.h"
 
+#include "Kelvora/Views/MenuText.h"
+
 namespace brantle {
 
 RecorderMenu::RecorderMenu(ControllerSignals& signals, std::function<void(MenuCommand)> perform, QWidget* parent)
@@ -15,7 +17,7 @@ void RecorderMenu::rebuild() {
             addSeparator();
             continue;
         }
-        QAction* action = addAction(item.text);
+        QAction* action = addAction(literalMnemonics(item.text));
         action->setEnabled(item.enabled);
         action->setData(static_cast<int>(item.command));
         if (!item.shortcut.isEmpty()) action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));

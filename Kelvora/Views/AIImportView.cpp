@@ -72,7 +72,10 @@ AIImportView::AIImportView(Services services, RecordList records, RecordSearchIn
                  std::move(opening.appID), std::move(opening.query)),
       colors_(colors) {
     setWindowTitle(QStringLiteral("导出记录"));
-    setFixedSize(680, 610);
+    // Opens at its designed size, but fits small screens and large text.
+    setMinimumSize(520, 400);
+    resize(680, 610);
+    setSizeGripEnabled(true);
     setObjectName(QStringLiteral("exportSheet"));
 
     auto* title = new QLabel(QStringLiteral("导出记录"), this);
@@ -115,6 +118,8 @@ AIImportView::AIImportView(Services services, RecordList records, RecordSearchIn
     auto makePicker = [this](const std::string& key) {
         auto* picker = new QDateEdit(dateOf(key), this);
         picker->setCalendarPopup(true);
+        // The calendar's month and weekday names in the program's language.
+        picker->setLocale(QLocale(QLocale::Chinese, QLocale::China));
         picker->setDisplayFormat(kDayFormat);
         return picker;
     };
@@ -195,6 +200,8 @@ AIImportView::AIImportView(Services services, RecordList records, RecordSearchIn
     copy_ = new QPushButton(QStringLiteral("复制所选"), this);
     copy_->setObjectName(QStringLiteral("prominent"));
     copy_->setMinimumHeight(32);
+    // Enter in the search or date fields must not press a button: none of them is a safe default.
+    for (QPushButton* button : {selectAll_, save_, copy_}) button->setAutoDefault(false);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     actions->addWidget(message_, 1);

@@ -47,10 +47,7 @@ void paintNavigationRow(QPainter& painter, const QRect& rect, const QFont& base,
                            tintedSymbolPixmap(symbol, Qt::white, 16, painter.device()->devicePixelRatioF()));
         left += 26;
     }
-    QFont titleFont = base;
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-    painter.setFont(titleFont);
+    painter.setFont(sized(base, 14, selected ? QFont::DemiBold : QFont::Normal));
     painter.setPen(Qt::white);
     painter.drawText(QRect(left, row.top(), row.right() - left - 50, row.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      title);

@@ -42,11 +42,14 @@ EmptyState::EmptyState(QWidget* parent) : QWidget(parent) {
     connect(button_, &QPushButton::clicked, this, [this] { Q_EMIT actionRequested(kind_); });
 
     auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 12, 40, 12);
     column->addStretch();
     column->setSpacing(10);
     column->addWidget(icon_, 0, Qt::AlignHCenter);
     column->addWidget(title_, 0, Qt::AlignHCenter);
-    column->addWidget(explanation_, 0, Qt::AlignHCenter);
+    // Wrapped text takes the column's width (centred lines): with an alignment the layout
+    // would give it its preferred width but the height of a wider line, cutting it off.
+    column->addWidget(explanation_);
     column->addSpacing(6);
     column->addWidget(button_, 0, Qt::AlignHCenter);
     column->addStretch();

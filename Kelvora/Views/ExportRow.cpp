@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Kelvora/Views/ApplicationIcon.h"
+#include "Kelvora/Views/MenuText.h"
 
 namespace brantle {
 
@@ -27,7 +28,7 @@ ExportRow::ExportRow(const InputRecord& record, bool checked, const QString& tim
     const QString day = QString::fromStdString(record.day);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
 
-    check_ = new QCheckBox(name, this);
+    check_ = new QCheckBox(literalMnemonics(name), this);
     check_->setChecked(checked);
     check_->setFont(sized(font(), 13, QFont::Medium));
     check_->setIcon(QIcon(icons.pixmapFor(record.app, 19, secondary, devicePixelRatioF())));
@@ -72,6 +73,7 @@ ExportRow::ExportRow(const InputRecord& record, bool checked, const QString& tim
     if (preview_.shortened) {
         expand_ = new QPushButton(this);
         expand_->setFlat(true);
+        expand_->setAutoDefault(false);
         expand_->setCursor(Qt::PointingHandCursor);
         expand_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }")
                                    .arg(cssColor(colors.journalTint)));

@@ -21,10 +21,15 @@ PermissionRow::PermissionRow(const QString& title, const QString& detail, QWidge
     QFont detailFont = detailLabel->font();
     detailFont.setPixelSize(12);
     detailLabel->setFont(detailFont);
+    limit_ = new QLabel(this);
+    limit_->setObjectName(QStringLiteral("secondaryText"));
+    limit_->setFont(detailFont);
+    limit_->setWordWrap(true);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
     texts->addWidget(titleLabel);
     texts->addWidget(detailLabel);
+    texts->addWidget(limit_);
 
     grantedIcon_ = new QLabel(this);
     grantedLabel_ = new QLabel(QStringLiteral("已开启"), this);
@@ -36,8 +41,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& detail, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
-    row->addLayout(texts);
-    row->addStretch();
+    row->addLayout(texts, 1);
     row->addWidget(grantedIcon_);
     row->addWidget(grantedLabel_);
     row->addWidget(enable_);
@@ -49,7 +53,21 @@ void PermissionRow::setGranted(bool granted) {
     granted_ = granted;
     grantedIcon_->setVisible(granted);
     grantedLabel_->setVisible(granted);
-    enable_->setVisible(!granted);
+    enable_->setVisible(!granted && unavailableReason_.isEmpty());
+    limit_->setText(unavailableReason_);
+    limit_->setVisible(!granted && !unavailableReason_.isEmpty());
+}
+
+void PermissionRow::setUnavailableReason(const QString& reason) {
+    unavailableReason_ = reason;
+    setGranted(granted_);
+}
+
+QString inputMonitoringLimit(const QString& sessionType) {
+    if (sessionType == QStringLiteral("wayland")) {
+        return QStringLiteral("Wayland 会话不让程序读取其他应用的按键，这里无法开启。粘贴只能从剪贴板识别，部分粘贴可能记成输入。");
+    }
+    return QStringLiteral("当前会话没有可读取的 X11 按键，这里无法开启。粘贴只能从剪贴板识别，部分粘贴可能记成输入。");
 }
 
 void PermissionRow::setColors(const ThemeColors& colors) {

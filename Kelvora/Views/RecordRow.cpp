@@ -1,9 +1,11 @@
 #include "Kelvora/Views/RecordRow.h"
 
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <QToolTip>
 
 #include "Kelvora/Views/ApplicationIcon.h"
 #include "Kelvora/Views/JournalDate.h"
@@ -146,6 +148,14 @@ void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
     }
     const auto layout = layoutFor(*record, option.rect, option.font);
     painter->translate(area.topLeft());
+    // The record the keyboard is on.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        QColor ring = colors_.journalTint;
+        ring.setAlphaF(0.6f);
+        painter->setPen(QPen(ring, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(layout->body).adjusted(-8, -2, 8, -3), 6, 6);
+    }
 
     painter->setFont(monospaced(option.font, 13));
     painter->setPen(secondary);
@@ -211,6 +221,29 @@ bool RecordRow::editorEvent(QEvent* event, QAbstractItemModel* model, const QSty
         return true;
     }
     return false;
+}
+
+std::optional<QString> RecordRow::buttonTip(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                            QPoint position) const {
+    const InputRecord* record = context_.recordAt(index.row());
+    if (!record) return std::nullopt;
+    const QRect area = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
+    const auto layout = layoutFor(*record, option.rect, option.font);
+    const QPoint inRow = position - area.topLeft();
+    if (layout->copyButton.contains(inRow)) return QStringLiteral("复制正文");
+    if (layout->menuButton.contains(inRow)) return QStringLiteral("更多操作");
+    return std::nullopt;
+}
+
+bool RecordRow::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    if (const std::optional<QString> tip = buttonTip(option, index, event->pos())) {
+        QToolTip::showText(event->globalPos(), *tip, view);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 }  // namespace brantle

@@ -57,6 +57,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The tooltip of the drawn button under `position` (in the view), if there is one.
+    std::optional<QString> buttonTip(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint position) const;
 
     // The layout of a record row of the given width (the rect's top left is the row's).
     std::shared_ptr<RecordRowLayout> layoutFor(const InputRecord& record, const QRect& rect,

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "Kelvora/Views/PauseChoices.h"
@@ -91,6 +92,7 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
     connect(accessibility_, &PermissionRow::enableRequested, this, [this] { context_.controller.requestAccessibility(); });
     connect(inputMonitoring_, &PermissionRow::enableRequested, this,
             [this] { context_.controller.requestInputMonitoring(); });
+    inputMonitoring_->setUnavailableReason(inputMonitoringLimit(qEnvironmentVariable("XDG_SESSION_TYPE")));
     permissionColumn->addWidget(accessibility_);
     permissionColumn->addWidget(inputMonitoring_);
     auto* clipboardRow = new QHBoxLayout;
@@ -124,10 +126,20 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
     column->addWidget(smallSecondary(QStringLiteral("此前保存的记录会保留。"), form_));
     column->addStretch();
 
+    // The list of excluded applications grows: the form scrolls instead of the window growing
+    // off a small screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(form_);
+    scroll->viewport()->setAutoFillBackground(false);
+    form_->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form_);
-    setMinimumSize(540, 630);
+    outer->addWidget(scroll);
+    setMinimumSize(420, 360);
 
     connect(&context_.signals, &ControllerSignals::changed, this, [this] { refresh(); });
     setColors(themeColors(Appearance::light));

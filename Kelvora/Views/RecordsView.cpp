@@ -1,5 +1,6 @@
 #include "Kelvora/Views/RecordsView.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/PauseChoices.h"
+#include "Kelvora/Views/RecordsWindow.h"
 #include "Kelvora/Views/SetupView.h"
 #include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsView.h"
@@ -106,6 +108,14 @@ RecordsView::RecordsView(ViewContext context, QWidget* parent)
     connect(unreadableBanner_, &UnreadableFilesBanner::reloadRequested, this, [&controller] { controller.retrySave(); });
     connect(header_, &TimelineHeader::filterChosen, this, &RecordsView::chooseApplication);
     connect(header_, &TimelineHeader::exportRequested, this, &RecordsView::openExport);
+    // Ctrl+E works wherever focus is in the window, on the statistics page too.
+    auto* exportKeys = new QAction(this);
+    exportKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exportKeys->setShortcutContext(Qt::WindowShortcut);
+    connect(exportKeys, &QAction::triggered, this, [this] {
+        if (currentWidget() == browserPage_) openExport();
+    });
+    addAction(exportKeys);
     connect(header_, &TimelineHeader::copyVisibleRequested, this,
             [this, &controller] { (void)controller.copyRecords(content_.visibleRecords(browser_.records())); });
     connect(header_, &TimelineHeader::deleteVisibleRequested, this,
@@ -194,7 +204,10 @@ void RecordsView::askToDelete(std::unordered_set<Uuid> ids) {
     dialog->setText(QStringLiteral("永久删除 ") + QString::number(pendingDeletion_.size()) + QStringLiteral(" 条记录？"));
     dialog->setInformativeText(QStringLiteral("删除后无法恢复，导出的副本不受影响。"));
     QPushButton* remove = dialog->addButton(QStringLiteral("删除"), QMessageBox::DestructiveRole);
-    dialog->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    QPushButton* cancel = dialog->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    // Enter keeps the records; deleting takes a deliberate click.
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this, [this] { context_.controller.deleteRecords(pendingDeletion_); });
     // However the dialog goes away, nothing stays pending.
     connect(dialog, &QObject::destroyed, this, [this, dialog] {
@@ -214,6 +227,7 @@ void RecordsView::openExport() {
                                     browser_.searchFacts(),
                                     ExportOpening{state_.day, state_.appID, trimmedQuery(state_.query)}, colors_, this);
     exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    fitToScreen(*exportSheet_);
     exportSheet_->open();
 }
 
@@ -278,12 +292,12 @@ void RecordsView::refresh() {
     head.visibleCount = content_.recordCount;
     header_->show(head);
 
-    // Rebuilding the rows moves the list back to the top: only when what it shows changed.
+    // Only when what it shows changed; the list keeps the record being read in place.
     ShownTimeline shown{browser_.records().items().data(), browser_.records().size(), state_.day, state_.appID,
                         trimmedQuery(state_.query)};
     if (shown != shownTimeline_) {
         shownTimeline_ = std::move(shown);
-        timeline_->timelineModel().setContent(browser_.records(), content_, !state_.day.has_value());
+        timeline_->setContent(browser_.records(), content_, !state_.day.has_value());
     }
     if (content_.isEmpty()) {
         emptyState_->show(emptyStateKind(EmptyStateFacts{isFiltered(state_), controller.accessibilityGranted(),

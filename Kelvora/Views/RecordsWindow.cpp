@@ -1,6 +1,7 @@
 #include "Kelvora/Views/RecordsWindow.h"
 
 #include <QEvent>
+#include <QScreen>
 
 #include "Kelvora/Views/ViewContext.h"
 
@@ -22,6 +23,15 @@ void ThemedWindow::changeEvent(QEvent* event) {
     // Style sheets set below change palettes too: act only on a real change of appearance.
     if (applied_ && appearanceOf(palette()) == appearance_) return;
     applyTheme();
+}
+
+void fitToScreen(QWidget& window) {
+    constexpr int kTitleBar = 48;
+    const QScreen* screen = window.screen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size() - QSize(0, kTitleBar);
+    const QSize fitting = window.size().boundedTo(room).expandedTo(window.minimumSize());
+    if (fitting != window.size()) window.resize(fitting);
 }
 
 void applyJournalStyle(QWidget& root, const ThemeColors& colors, Appearance appearance) {

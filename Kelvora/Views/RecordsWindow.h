@@ -27,4 +27,8 @@ private:
     bool applied_ = false;
 };
 
+// Shrinks a window that would not fit its screen's free area (a small laptop, large scaling),
+// leaving room for the title bar; never below its minimum size.
+void fitToScreen(QWidget& window);
+
 }  // namespace brantle

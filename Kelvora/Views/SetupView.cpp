@@ -125,6 +125,7 @@ SetupView::SetupView(ViewContext context, QWidget* parent) : QWidget(parent), co
     clipboard_ = new PermissionRow(QStringLiteral("剪贴板"), QStringLiteral("核对粘贴的文字。"), optional);
     connect(inputMonitoring_, &PermissionRow::enableRequested, this,
             [this] { context_.controller.requestInputMonitoring(); });
+    inputMonitoring_->setUnavailableReason(inputMonitoringLimit(qEnvironmentVariable("XDG_SESSION_TYPE")));
     connect(clipboard_, &PermissionRow::enableRequested, this, [this] { context_.controller.requestClipboardAccess(); });
     optionalColumn->addWidget(inputMonitoring_);
     optionalColumn->addWidget(clipboard_);

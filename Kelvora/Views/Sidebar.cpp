@@ -31,6 +31,18 @@ SearchField::SearchField(QWidget* parent) : QLineEdit(parent) {
     setAccessibleName(QStringLiteral("搜索全部记录"));
 }
 
+bool SearchField::event(QEvent* event) {
+    // Ctrl+E exports from anywhere in the window; the line edit's "end of line" must not take it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_E)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void SearchField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         Q_EMIT escaped();
@@ -226,7 +238,8 @@ void Sidebar::show(const SidebarContent& content) {
     days_->show(content.days, content.dayTitle, content.selectedDay);
 
     const QColor dot = content.isRecording ? QColor(0x5c, 0xd6, 0xb0) : QColor(0xf0, 0x9a, 0x3e);
-    dot_->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(dot.name()));
+    const QString dotStyle = QStringLiteral("background: %1; border-radius: 3px;").arg(dot.name());
+    if (dot_->styleSheet() != dotStyle) dot_->setStyleSheet(dotStyle);
     status_->setText(content.status);
     accessibilityGranted_ = content.accessibilityGranted;
     statusButton_->setVisible(!content.isDemo);

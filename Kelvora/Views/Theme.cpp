@@ -1,13 +1,50 @@
 #include "Kelvora/Views/Theme.h"
 
+#include <QFontDatabase>
 #include <QPalette>
 
+#include <optional>
+
 namespace brantle {
+
+namespace {
+
+// The family that draws Chinese here, when it has no face as heavy as `weight`.
+std::optional<QString> chineseFamilyLacking(QFont::Weight weight) {
+    static const std::optional<QString> family = [] () -> std::optional<QString> {
+        for (const QString& candidate : QFontDatabase::families(QFontDatabase::SimplifiedChinese)) {
+            if (!QFontDatabase::isFixedPitch(candidate)) return candidate;
+        }
+        return std::nullopt;
+    }();
+    if (!family) return std::nullopt;
+    for (const QString& style : QFontDatabase::styles(*family)) {
+        if (QFontDatabase::weight(*family, style) >= weight) return std::nullopt;
+    }
+    return family;
+}
+
+}  // namespace
 
 QFont sized(const QFont& base, int pixels, QFont::Weight weight) {
     QFont font = base;
     font.setPixelSize(pixels);
+    return withOneWeight(font, weight);
+}
+
+QFont withOneWeight(const QFont& base, QFont::Weight weight) {
+    QFont font = base;
     font.setWeight(weight);
+    // Latin letters and digits would come from a font with a bold face and Chinese from one
+    // without: "12月16日" in two weights. Let the Chinese font draw all of it.
+    if (weight > QFont::Normal) {
+        if (const std::optional<QString> chinese = chineseFamilyLacking(weight)) {
+            QStringList families = base.families();
+            if (families.isEmpty()) families << base.family();
+            families.prepend(*chinese);
+            font.setFamilies(families);
+        }
+    }
     return font;
 }
 

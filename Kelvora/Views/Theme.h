@@ -29,6 +29,8 @@ Appearance appearanceOf(const QPalette& palette);
 
 // `base` at a size in pixels (the sizes of the layouts are pixels) and a weight.
 QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal);
+// `base` in `weight`, every character of it (Chinese, Latin, digits) drawn in that one weight.
+QFont withOneWeight(const QFont& base, QFont::Weight weight);
 
 // "rgba(r, g, b, a)" for style sheets, with the given opacity.
 QString cssColor(const QColor& color, double opacity = 1.0);

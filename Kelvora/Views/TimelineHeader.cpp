@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Kelvora/Views/MenuText.h"
 #include "Kelvora/Views/Symbols.h"
 
 namespace brantle {
@@ -15,15 +16,9 @@ namespace brantle {
 TimelineHeader::TimelineHeader(QWidget* parent) : QWidget(parent) {
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("timelineTitle"));
-    QFont titleFont = font();
-    titleFont.setPixelSize(29);
-    titleFont.setWeight(QFont::DemiBold);
-    title_->setFont(titleFont);
+    title_->setFont(sized(font(), 29, QFont::DemiBold));
     weekday_ = new QLabel(this);
-    QFont weekdayFont = font();
-    weekdayFont.setPixelSize(13);
-    weekdayFont.setWeight(QFont::Medium);
-    weekday_->setFont(weekdayFont);
+    weekday_->setFont(sized(font(), 13, QFont::Medium));
     countLine_ = new QLabel(this);
     countLine_->setObjectName(QStringLiteral("secondaryText"));
     QFont countFont = font();
@@ -49,11 +44,11 @@ TimelineHeader::TimelineHeader(QWidget* parent) : QWidget(parent) {
     filter_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     filterMenu_ = new QMenu(filter_);
     filter_->setMenu(filterMenu_);
+    filterGroup_ = new QActionGroup(filterMenu_);
 
     export_ = new QPushButton(QStringLiteral("导出"), this);
     export_->setObjectName(QStringLiteral("prominent"));
-    export_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    export_->setToolTip(QStringLiteral("选择要复制或保存的记录"));
+    export_->setToolTip(QStringLiteral("选择要复制或保存的记录（Ctrl+E）"));
     export_->setMinimumHeight(32);
     connect(export_, &QPushButton::clicked, this, &TimelineHeader::exportRequested);
 
@@ -92,30 +87,42 @@ void TimelineHeader::show(const TimelineHeaderContent& content) {
     weekday_->setText(content.weekday.value_or(QString()));
     countLine_->setText(content.countLine);
 
-    filter_->setText(content.filterLabel);
-    filterMenu_->clear();
-    filterMenu_->addSection(QStringLiteral("按应用筛选"));
-    auto* group = new QActionGroup(filterMenu_);
-    auto addChoice = [&](const QString& label, const std::string& appID) {
-        QAction* action = filterMenu_->addAction(label);
-        action->setCheckable(true);
-        action->setChecked(appID == content.appID);
-        action->setData(QString::fromStdString(appID));
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, appID] { Q_EMIT filterChosen(appID); });
-    };
-    addChoice(QStringLiteral("所有应用"), std::string());
-    for (const AppIdentity& app : content.applications) addChoice(QString::fromStdString(app.name), app.bundleID);
+    filter_->setText(literalMnemonics(content.filterLabel));
+    // Refreshes come with every save and application switch: rebuild the menus only when
+    // what they list changed.
+    if (!shownFilter_ || shownFilter_->applications != content.applications || shownFilter_->appID != content.appID) {
+        shownFilter_ = ShownFilter{content.applications, content.appID};
+        rebuildFilterMenu();
+    }
 
     export_->setEnabled(content.canExport);
     more_->setEnabled(content.visibleCount > 0);
-    moreMenu_->clear();
-    const QString count = QString::number(content.visibleCount);
-    moreMenu_->addAction(QStringLiteral("复制当前 ") + count + QStringLiteral(" 条记录"), this,
-                         &TimelineHeader::copyVisibleRequested);
-    moreMenu_->addSeparator();
-    moreMenu_->addAction(QStringLiteral("删除当前 ") + count + QStringLiteral(" 条记录…"), this,
-                         &TimelineHeader::deleteVisibleRequested);
+    if (shownVisibleCount_ != content.visibleCount) {
+        shownVisibleCount_ = content.visibleCount;
+        moreMenu_->clear();
+        const QString count = QString::number(content.visibleCount);
+        moreMenu_->addAction(QStringLiteral("复制当前 ") + count + QStringLiteral(" 条记录"), this,
+                             &TimelineHeader::copyVisibleRequested);
+        moreMenu_->addSeparator();
+        moreMenu_->addAction(QStringLiteral("删除当前 ") + count + QStringLiteral(" 条记录…"), this,
+                             &TimelineHeader::deleteVisibleRequested);
+    }
+}
+
+void TimelineHeader::rebuildFilterMenu() {
+    // Clearing deletes the menu's own actions, which leaves the group as well.
+    filterMenu_->clear();
+    filterMenu_->addSection(QStringLiteral("按应用筛选"));
+    auto addChoice = [&](const QString& label, const std::string& appID) {
+        QAction* action = filterMenu_->addAction(literalMnemonics(label));
+        action->setCheckable(true);
+        action->setChecked(appID == shownFilter_->appID);
+        action->setData(QString::fromStdString(appID));
+        filterGroup_->addAction(action);
+        connect(action, &QAction::triggered, this, [this, appID] { Q_EMIT filterChosen(appID); });
+    };
+    addChoice(QStringLiteral("所有应用"), std::string());
+    for (const AppIdentity& app : shownFilter_->applications) addChoice(QString::fromStdString(app.name), app.bundleID);
 }
 
 }  // namespace brantle

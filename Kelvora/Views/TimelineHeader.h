@@ -9,6 +9,7 @@
 #include "Core/InputRecord.h"
 #include "Kelvora/Views/Theme.h"
 
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -54,11 +55,20 @@ Q_SIGNALS:
     void deleteVisibleRequested();
 
 private:
+    struct ShownFilter {
+        std::vector<AppIdentity> applications;
+        std::string appID;
+    };
+    void rebuildFilterMenu();
+
     QLabel* title_;
     QLabel* weekday_;
     QLabel* countLine_;
     QToolButton* filter_;
     QMenu* filterMenu_;
+    QActionGroup* filterGroup_;
+    std::optional<ShownFilter> shownFilter_;
+    std::optional<size_t> shownVisibleCount_;
     QPushButton* export_;
     QToolButton* more_;
     QMenu* moreMenu_;

@@ -27,13 +27,20 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const {
     if (const InputRecord* record = recordAt(index.row())) {
         return QString::fromStdString(record->app.name + "：" + record->text());
     }
-    if (auto day = headerAt(index.row())) return QString::fromStdString(*day);
+    if (auto day = headerAt(index.row())) return headerTitle_ ? headerTitle_(*day) : QString::fromStdString(*day);
     return {};
 }
 
 const InputRecord* TimelineModel::recordAt(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size() || rows_[static_cast<size_t>(row)].isHeader) return nullptr;
     return &records_[rows_[static_cast<size_t>(row)].position];
+}
+
+int TimelineModel::rowOf(const Uuid& id) const {
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (!rows_[row].isHeader && records_[rows_[row].position].id == id) return static_cast<int>(row);
+    }
+    return -1;
 }
 
 std::optional<std::string> TimelineModel::headerAt(int row) const {

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +21,16 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders);
+    // What a header row reads as (the label it shows) for screen readers.
+    void setHeaderTitle(std::function<QString(const std::string& day)> title) { headerTitle_ = std::move(title); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
     // The record of a record row; nothing for a header row.
     const InputRecord* recordAt(int row) const;
+    // The row showing the record with this id, or -1.
+    int rowOf(const Uuid& id) const;
     // The day key of a header row; nothing for a record row.
     std::optional<std::string> headerAt(int row) const;
 
@@ -34,6 +39,7 @@ private:
         size_t position;  // in the record list, or in headers_ for a header row
         bool isHeader;
     };
+    std::function<QString(const std::string& day)> headerTitle_;
     RecordList records_;
     std::vector<std::string> headers_;
     std::vector<Row> rows_;

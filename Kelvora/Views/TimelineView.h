@@ -26,6 +26,9 @@ public:
     TimelineView(ApplicationIconProvider& icons, Actions actions, QWidget* parent = nullptr);
 
     TimelineModel& timelineModel() { return model_; }
+    // Shows new rows. Where the list was scrolled, the record at its top stays in place, so a
+    // save while the user reads does not move the text.
+    void setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders);
     RecordRow& rows() { return *rows_; }
     void setColors(const ThemeColors& colors);
 
@@ -37,8 +40,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void chooseScrollMode();
+
     TimelineModel model_;
     RecordRow* rows_;
     Actions actions_;

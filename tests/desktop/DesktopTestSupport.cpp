@@ -9,8 +9,11 @@ namespace brantle::testing {
 
 void ensureApplication() {
     if (QApplication::instance()) return;
-    // No display or session bus is needed: everything is drawn offscreen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No display or session bus is needed: everything is drawn offscreen, on the screen a screen
+    // file describes; by default a common desktop screen, where every window opens at its size.
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BRANTLE_TEST_SCREENS "/1920x1080.json");
+    }
     static int argc = 1;
     static char name[] = "desktop_tests";
     static char* argv[] = {name, nullptr};

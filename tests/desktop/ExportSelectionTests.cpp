@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -287,6 +289,37 @@ TEST_F(ExportSheetTest, SelectAllButtonTextAndEffect) {
     EXPECT_TRUE(view->copyButton()->isEnabled());
 }
 
+TEST_F(ExportSheetTest, EnterInTheFieldsPressesNoButton) {
+    const RecordList records(std::vector<InputRecord>{
+        recordIn("2024-05-01", 10, std::string(150, 'x'), kEditor),
+        recordIn("2024-05-01", 20, "short", kEditor),
+    });
+    const auto view = open(records, ExportOpening{});
+    ASSERT_EQ(view->rows().size(), 2u);
+    view->rows()[1]->checkBox()->click();
+    ASSERT_EQ(view->selection().selectedCount(), 1u);
+    for (QWidget* field : std::initializer_list<QWidget*>{view->searchField(), view->startPicker(), view->endPicker()}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(field, key);
+            EXPECT_EQ(view->selection().selectedCount(), 1u) << "select all pressed from " << field->metaObject()->className();
+            EXPECT_FALSE(view->rows()[1]->checkBox()->isChecked());
+            EXPECT_FALSE(view->rows()[0]->isExpanded());
+            EXPECT_EQ(view->feedback(), std::nullopt) << "copied from " << field->metaObject()->className();
+            EXPECT_TRUE(view->isVisible());
+        }
+    }
+    EXPECT_EQ(desktop.clipboard, std::nullopt);
+}
+
+TEST_F(ExportSheetTest, DatePickersAndTheirCalendarsAreInChinese) {
+    const auto view = open(journal(), ExportOpening{});
+    for (QDateEdit* picker : {view->startPicker(), view->endPicker()}) {
+        ASSERT_NE(picker->calendarWidget(), nullptr);
+        EXPECT_EQ(picker->calendarWidget()->locale().language(), QLocale::Chinese);
+        EXPECT_EQ(picker->calendarWidget()->locale().monthName(5), QStringLiteral("五月"));
+    }
+}
+
 TEST_F(ExportSheetTest, TicksSurviveTypingANarrowerQuery) {
     const auto view = open(journal(), ExportOpening{});
     view->rows()[0]->checkBox()->click();  // "river walk notes"
@@ -449,6 +482,31 @@ TEST_F(ExportSheetTest, ControlEOpensTheSheetOnWhatTheWindowShows) {
     QTest::keyClick(view().exportSheet(), Qt::Key_Escape);
     settle();
     EXPECT_EQ(view().exportSheet(), nullptr);
+}
+
+TEST_F(ExportSheetTest, ControlEInTheFocusedSearchFieldExportsInsteadOfMovingTheCursor) {
+    launch();
+    writeRecord("note", u"first note");
+    QWidget& window = app->recordsWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* search = view().sidebar()->searchField();
+    search->setFocus();
+    search->setText(QStringLiteral("abc"));
+    search->setCursorPosition(0);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_NE(view().exportSheet(), nullptr);
+    EXPECT_EQ(search->cursorPosition(), 0);
+    view().exportSheet()->closeButton()->click();
+    settle();
+
+    // The statistics page has no export button, the key still works there.
+    view().showStatistics();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_NE(view().exportSheet(), nullptr);
 }
 
 }  // namespace

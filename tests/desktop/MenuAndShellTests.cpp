@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -7,9 +9,12 @@
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/App/RecorderMenu.h"
+#include "Kelvora/Views/AIImportView.h"
+#include "Kelvora/Views/ExportRow.h"
 #include "Kelvora/Views/PauseChoices.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/Sidebar.h"
+#include "Kelvora/Views/TimelineHeader.h"
 #include "Kelvora/Views/RecordsWindow.h"
 
 namespace brantle {
@@ -142,6 +147,55 @@ TEST_F(DesktopTest, RecordsWindowOffersThePausesForAWhileBesideThePauseButton) {
     loop.advanceBy(3600);
     settle();
     EXPECT_FALSE(app->controller().isPaused());
+
+// The text a button, check box or menu item draws: Qt hides a single "&" (a mnemonic) and
+// draws "&&" as one "&".
+QString drawnText(const QString& text) {
+    QString drawn;
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == u'&') {
+            if (index + 1 < text.size() && text[index + 1] == u'&') {
+                drawn += u'&';
+                ++index;
+            }
+            continue;
+        }
+        drawn += text[index];
+    }
+    return drawn;
+}
+
+TEST_F(DesktopTest, AmpersandsInApplicationNamesShowAsTyped) {
+    const ProcessID carrier = 300;
+    platform.addApplication({carrier, "com.example.ATT", "AT&T Mail", std::nullopt, true});
+    ScriptedElement field;
+    field.pid = carrier;
+    field.role = Role::textArea;
+    field.text = u"";
+    platform.setElement("carrier", field);
+    launch();
+    writeRecord("carrier", u"hello");
+    platform.focus("carrier");
+    settle();
+
+    QAction* exclude = app->menu().actionFor(MenuCommand::excludeCurrentApp);
+    ASSERT_NE(exclude, nullptr);
+    EXPECT_EQ(drawnText(exclude->text()), QStringLiteral("不记录AT&T Mail"));
+
+    RecordsView& records = app->recordsView();
+    records.chooseApplication("com.example.ATT");
+    EXPECT_EQ(drawnText(records.header()->filterButton()->text()), QStringLiteral("AT&T Mail"));
+    QStringList choices;
+    for (QAction* action : records.header()->filterMenu()->actions()) {
+        if (!action->isSeparator()) choices << drawnText(action->text());
+    }
+    EXPECT_TRUE(choices.contains(QStringLiteral("AT&T Mail"))) << choices.join(u',').toStdString();
+
+    records.openExport();
+    ASSERT_NE(records.exportSheet(), nullptr);
+    ASSERT_EQ(records.exportSheet()->rows().size(), 1u);
+    EXPECT_EQ(drawnText(records.exportSheet()->rows()[0]->checkBox()->text()), QStringLiteral("AT&T Mail"));
+    EXPECT_EQ(records.exportSheet()->applicationPicker()->currentText(), QStringLiteral("AT&T Mail"));
 }
 
 TEST_F(DesktopTest, MenuWithoutAccessibilityAndInDemoMode) {

@@ -1,14 +1,21 @@
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include "DesktopTestSupport.h"
+#include "Kelvora/App/RecorderMenu.h"
 #include "Kelvora/Views/Banners.h"
 #include "Kelvora/Views/EmptyState.h"
+#include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/RecordsView.h"
+#include "Kelvora/Views/RecordsWindow.h"
 #include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/StatisticsView.h"
 #include "Kelvora/Views/TimelineHeader.h"
@@ -207,6 +214,153 @@ TEST_F(RecordsViewTest, DeletionAsksWithTheRightCountAndCancelDeletesNothing) {
     answer(view().deletionDialog(), QStringLiteral("取消"));
     settle();
     EXPECT_EQ(app->controller().records().size(), 3u);
+}
+
+TEST_F(RecordsViewTest, EnterOnTheDeletionQuestionKeepsTheRecords) {
+    launchWithRecords();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        view().header()->moreMenu()->actions().last()->trigger();
+        QMessageBox* dialog = view().deletionDialog();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->defaultButton(), nullptr);
+        EXPECT_EQ(dialog->defaultButton()->text(), QStringLiteral("取消"));
+        QTest::keyClick(dialog, key);
+        settle();
+        EXPECT_EQ(view().deletionDialog(), nullptr) << key;
+        EXPECT_EQ(app->controller().records().size(), 3u) << key;
+    }
+}
+
+TEST_F(RecordsViewTest, TenThousandRefreshesLeaveNoObjectsBehind) {
+    launchWithRecords();
+    ASSERT_EQ(view().content().applications.size(), 2u);
+    const std::string mail = view().content().applications.front().bundleID;
+    // Every object of every window, the menu and the program object.
+    const auto objectCount = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qsizetype count = app->findChildren<QObject*>().size() + app->menu().findChildren<QObject*>().size() +
+                          app->controllerSignals().findChildren<QObject*>().size();
+        for (QWidget* window : QApplication::topLevelWidgets()) count += 1 + window->findChildren<QObject*>().size();
+        return count;
+    };
+    const ControllerProperty changes[] = {ControllerProperty::records, ControllerProperty::currentApp,
+                                          ControllerProperty::status, ControllerProperty::isRecording};
+    const auto refresh = [&](int round) {
+        // The filter alternates too, so the header's menus are rebuilt rather than kept.
+        view().chooseApplication(round % 2 ? mail : std::string());
+        Q_EMIT app->controllerSignals().changed(changes[round % 4]);
+    };
+    for (int round = 0; round < 4; ++round) refresh(round);
+    const qsizetype before = objectCount();
+    for (int round = 0; round < 10000; ++round) refresh(round);
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_EQ(view().header()->filterMenu()->actions().size(), 4);  // the section and three choices
+
+    view().showStatistics();
+    for (int round = 0; round < 4; ++round) Q_EMIT app->controllerSignals().changed(changes[round % 4]);
+    const qsizetype onStatistics = objectCount();
+    for (int round = 0; round < 2000; ++round) {
+        Q_EMIT app->controllerSignals().changed(changes[round % 4]);
+        if (round % 100 == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(objectCount(), onStatistics);
+}
+
+TEST_F(RecordsViewTest, ARecordTallerThanTheViewReadsToItsEndAndStaysPutWhenASaveArrives) {
+    launch();
+    std::u16string text;
+    while (text.size() < 20000) text += u"长记录里的一句话，读到最后。";
+    text.resize(20000);
+    writeRecord("note", text);
+    ASSERT_EQ(app->controller().records().size(), 1u);
+    const Uuid longID = app->controller().records()[0].id;
+    TimelineView& timeline = *view().timeline();
+    ASSERT_EQ(timeline.timelineModel().rowCount(), 1);
+    const int viewportHeight = timeline.viewport()->height();
+    const auto rectOf = [&](const Uuid& id) { return timeline.visualRect(timeline.timelineModel().index(timeline.timelineModel().rowOf(id))); };
+    ASSERT_GT(rectOf(longID).height(), 5 * viewportHeight);
+
+    // A wheel notch moves a few lines of text, not a whole record.
+    QScrollBar* bar = timeline.verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    QWheelEvent wheel(QPointF(50, 50), timeline.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(timeline.viewport(), &wheel);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_LT(bar->value(), viewportHeight / 2);
+    EXPECT_EQ(rectOf(longID).top(), -bar->value());
+
+    // Its last line can be brought into view.
+    bar->setValue(bar->maximum());
+    EXPECT_LE(rectOf(longID).bottom(), viewportHeight);
+    EXPECT_GE(rectOf(longID).bottom(), viewportHeight - 2);
+
+    // A save while reading the middle adds a record above it without moving the text.
+    bar->setValue(bar->maximum() / 2);
+    const int top = rectOf(longID).top();
+    writeRecord("mail", u"a new message");
+    ASSERT_EQ(timeline.timelineModel().rowCount(), 2);
+    ASSERT_EQ(timeline.timelineModel().rowOf(longID), 1);
+    EXPECT_EQ(rectOf(longID).top(), top);
+
+    // At the top the list stays at the top, showing the newest record.
+    bar->setValue(0);
+    writeRecord("mail", u"another message");
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(timeline.indexAt(QPoint(10, 1)).row(), 0);
+}
+
+TEST_F(RecordsViewTest, TheTimelineWorksFromTheKeyboardAndExplainsItsButtons) {
+    launchWithRecords();
+    QWidget& window = app->recordsWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TimelineView& timeline = *view().timeline();
+    timeline.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(timeline.hasFocus());
+    ASSERT_EQ(timeline.currentIndex().row(), 0);
+    QTest::keyClick(&timeline, Qt::Key_Down);
+    ASSERT_EQ(timeline.currentIndex().row(), 1);
+    const InputRecord second = *timeline.timelineModel().recordAt(1);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        desktop.clipboard.reset();
+        QTest::keyClick(&timeline, key);
+        EXPECT_EQ(desktop.clipboard, second.text()) << key;
+    }
+    QTest::keyClick(&timeline, Qt::Key_Delete);
+    ASSERT_NE(view().deletionDialog(), nullptr);
+    EXPECT_EQ(view().pendingDeletion(), std::unordered_set<Uuid>{second.id});
+    answer(view().deletionDialog(), QStringLiteral("取消"));
+    settle();
+
+    // The drawn copy and more buttons have tooltips.
+    QStyleOptionViewItem option;
+    option.initFrom(timeline.viewport());
+    option.font = timeline.font();
+    option.rect = timeline.visualRect(timeline.timelineModel().index(0));
+    std::map<QString, QPoint> tips;
+    for (int y = option.rect.top(); y < option.rect.top() + 32; y += 2) {
+        for (int x = option.rect.left(); x < option.rect.right(); x += 2) {
+            if (auto tip = timeline.rows().buttonTip(option, timeline.timelineModel().index(0), QPoint(x, y))) {
+                tips.emplace(*tip, QPoint(x, y));
+            }
+        }
+    }
+    ASSERT_EQ(tips.size(), 2u);
+    ASSERT_TRUE(tips.contains(QStringLiteral("复制正文")));
+    ASSERT_TRUE(tips.contains(QStringLiteral("更多操作")));
+    const QPoint copyButton = tips[QStringLiteral("复制正文")];
+    QHelpEvent help(QEvent::ToolTip, copyButton, timeline.viewport()->mapToGlobal(copyButton));
+    QApplication::sendEvent(timeline.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("复制正文"));
+    QToolTip::hideText();
+
+    // Day headers read as the label they show.
+    view().navigateTo(std::nullopt);
+    ASSERT_TRUE(timeline.timelineModel().headerAt(0).has_value());
+    const QString header = timeline.timelineModel().data(timeline.timelineModel().index(0), Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(header, QString::fromStdString(JournalDate::title("2024-05-01", true, loop.now(), "UTC")));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("今天")) || header.contains(QStringLiteral("5月1日"))) << header.toStdString();
 }
 
 TEST_F(RecordsViewTest, CopyButtonPutsTheTextOnTheClipboardAndShowsTheCheckMark) {

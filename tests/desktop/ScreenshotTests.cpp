@@ -1,13 +1,17 @@
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/AIImportView.h"
+#include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/RecorderSettingsView.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
@@ -36,17 +40,33 @@ protected:
         }
         return palette;
     }
-    void save(QWidget& window, const QString& name) {
-        QDir().mkpath(QStringLiteral(BRANTLE_SCREENSHOT_DIR));
+    // `sampleY` is the row checked for colours; a fifth of the way down unless given.
+    void save(QWidget& window, const QString& name, int sampleY = -1) {
+        // A run on a described screen (a laptop with larger text, a HiDPI one) keeps its images
+        // apart and checks that each window fits that screen.
+        const QString variant = qEnvironmentVariable("BRANTLE_SCREENSHOT_VARIANT");
+        const QString imageFolder = QStringLiteral(BRANTLE_SCREENSHOT_DIR) + (variant.isEmpty() ? QString() : u'/' + variant);
+        QDir().mkpath(imageFolder);
         window.show();
         settle();
+        if (!variant.isEmpty()) {
+            const QRect screen = window.screen()->availableGeometry();
+            EXPECT_LE(window.frameGeometry().width(), screen.width()) << name.toStdString();
+            EXPECT_LE(window.frameGeometry().height(), screen.height()) << name.toStdString();
+            EXPECT_LE(window.minimumSizeHint().height(), screen.height()) << name.toStdString();
+        }
         const QImage image = window.grab().toImage();
-        const QString path = QStringLiteral(BRANTLE_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+        const QString path = imageFolder + u'/' + name + QStringLiteral(".png");
         ASSERT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_GT(image.width(), 500);
-        // Not blank: a row across the window crosses several colours.
+        // Not blank: rows across the window (a fifth of the way down and the middle, or the
+        // given one) cross several colours.
         std::set<QRgb> colours;
-        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, image.height() / 5));
+        const std::vector<int> rows = sampleY >= 0 ? std::vector<int>{sampleY * image.height() / window.height()}
+                                                   : std::vector<int>{image.height() / 5, image.height() / 2};
+        for (const int y : rows) {
+            for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+        }
         EXPECT_GT(colours.size(), 3u) << name.toStdString();
     }
 };
@@ -85,6 +105,35 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
         save(*app->settingsWindow(), QStringLiteral("settings") + suffix);
         app.reset();
         desktop.data.clear();
+    }
+    QApplication::setPalette(palette(Appearance::light));
+}
+
+TEST_F(ScreenshotTest, EmptyStateAtTheMinimumAndDefaultSizesShowsItsWholeExplanation) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(palette(appearance));
+        const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        launch();
+        ThemedWindow& window = app->recordsWindow();
+        const QLabel* explanation = app->recordsView().emptyState()->explanation();
+        for (const QSize size : {window.minimumSize(), QSize(1060, 740)}) {
+            window.resize(size);
+            fitToScreen(window);
+            // The colours are checked along the explanation's line.
+            window.show();
+            settle();
+            save(window, QStringLiteral("empty-%1x%2").arg(size.width()).arg(size.height()) + suffix,
+                 explanation->mapTo(&window, explanation->rect().center()).y());
+            ASSERT_TRUE(explanation->isVisible());
+            EXPECT_EQ(explanation->text(), QStringLiteral("在支持的应用里输入文字后，可以回到这里查看。"));
+            // The label is as tall as its text wrapped at the label's own width.
+            const QRect needed = explanation->fontMetrics().boundingRect(
+                explanation->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, explanation->text());
+            EXPECT_GE(explanation->contentsRect().height(), needed.height()) << size.width();
+            EXPECT_GE(explanation->contentsRect().width(), needed.width()) << size.width();
+        }
+        app.reset();
     }
     QApplication::setPalette(palette(Appearance::light));
 }

@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTranslator>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "DesktopTestSupport.h"
+#include "Kelvora/App/QtTranslations.h"
 #include "Kelvora/App/SingleInstance.h"
 #include "Kelvora/Services/AutostartEntry.h"
 #include "Kelvora/Services/DesktopEntry.h"
@@ -77,6 +82,67 @@ TEST(SettingsFile, SettingsAndTheInstanceLockAreReadableByTheUserOnly) {
     ASSERT_TRUE(instance.claim());
     EXPECT_EQ(fs::status(folder.path() / "run" / "brantle-test.lock").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(SingleInstance, ASecondLaunchLearnsTheRunningSwitchesOrThatNobodyAnswers) {
+    testing::ensureApplication();
+    testing::TemporaryFolder folder;
+    const QString run = qtPath(folder.path() / "run");
+    // The running program lives in a thread of its own, as it would in its own process.
+    std::promise<QEventLoop*> listening;
+    std::promise<void> release;
+    std::atomic<int> reopened = 0;
+    std::unique_ptr<QThread> running(QThread::create([&] {
+        SingleInstance first(run, QStringLiteral("test"));
+        first.setSwitches({QStringLiteral("--capture-diagnostics")});
+        QObject::connect(&first, &SingleInstance::reopenRequested, [&] { ++reopened; });
+        QEventLoop loop;
+        const bool claimed = first.claim();
+        listening.set_value(claimed ? &loop : nullptr);
+        if (claimed) loop.exec();
+        release.get_future().wait();
+    }));
+    running->start();
+    QEventLoop* loop = listening.get_future().get();
+    ASSERT_NE(loop, nullptr);
+
+    SingleInstance second(run, QStringLiteral("test"));
+    EXPECT_FALSE(second.claim());
+    EXPECT_EQ(second.runningSwitches(), QStringList{QStringLiteral("--capture-diagnostics")});
+    for (int i = 0; i < 200 && reopened == 0; ++i) QThread::msleep(5);
+    EXPECT_EQ(reopened, 1);
+
+    // Still holding the lock but no longer answering.
+    QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    for (int i = 0; i < 200 && loop->isRunning(); ++i) QThread::msleep(5);
+    SingleInstance third(run, QStringLiteral("test"));
+    EXPECT_FALSE(third.claim());
+    EXPECT_EQ(third.runningSwitches(), std::nullopt);
+    release.set_value();
+    running->wait();
+}
+
+TEST(SingleInstance, SecondLaunchMessages) {
+    const QStringList none;
+    const QStringList diagnostics{QStringLiteral("--capture-diagnostics")};
+    EXPECT_EQ(secondLaunchMessage(none, none), std::nullopt);
+    EXPECT_EQ(secondLaunchMessage(diagnostics, diagnostics), std::nullopt);
+    EXPECT_EQ(secondLaunchMessage(std::nullopt, none),
+              QStringLiteral("Brantle 已在运行，但没有响应。请稍后再试；如果一直这样，请结束正在运行的 Brantle 后再启动。"));
+    EXPECT_EQ(secondLaunchMessage(none, diagnostics),
+              QStringLiteral("Brantle 已在运行（选项：无），已打开它的窗口；这次的选项（--capture-diagnostics）没有生效。"
+                             "要换用这些选项，请先退出 Brantle 再启动。"));
+}
+
+TEST(QtTranslations, QtsOwnTextsAreChinese) {
+    testing::ensureApplication();
+    QTranslator* translator = installQtTranslations(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "qtbase_zh_CN.qm is not installed";
+    // A standard button, and the line edit's context menu.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_TRUE(QCoreApplication::translate("QLineEdit", "&Copy").contains(QStringLiteral("复制")));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(QtMainLoop, TimersRunCancelAndPostsArriveFromOtherThreads) {

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/PermissionRow.h"
@@ -196,6 +198,57 @@ TEST_F(DesktopTest, SettingsKeepRecordsForSomeDaysAfterSayingWhatGoes) {
     choose(2);
     EXPECT_EQ(settings->retentionDialog(), nullptr);
     EXPECT_EQ(desktop.data["retentionDays"], "90");
+
+TEST_F(DesktopTest, SettingsScrollInsteadOfGrowingWithTheExcludedApplications) {
+    std::string apps = "[";
+    for (int index = 0; index < 30; ++index) {
+        apps += (index ? "," : "") + std::string(R"({"bundleID":"org.example.App)") + std::to_string(index) +
+                R"(","name":"应用 )" + std::to_string(index) + R"("})";
+    }
+    desktop.data["excludedApps"] = apps + "]";
+    launch();
+    app->showSettings();
+    settle();
+    QWidget& window = *app->settingsWindow();
+    auto* settings = window.findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_EQ(settings->restoreButtons().size(), 30u);
+    // Fits a 1366×768 screen with room for the panel and the title bar.
+    EXPECT_LE(window.minimumSizeHint().height(), 640);
+    EXPECT_LE(window.height(), 680);
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The last button can be scrolled into view.
+    scroll->ensureWidgetVisible(settings->addApplicationButton());
+    const QRect button(settings->addApplicationButton()->mapTo(scroll->viewport(), QPoint(0, 0)),
+                       settings->addApplicationButton()->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(button));
+}
+
+TEST_F(DesktopTest, InputMonitoringThatCannotBeTurnedOnSaysWhyInsteadOfOfferingADeadButton) {
+    platform.setInputMonitoringGranted(false);
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    launch();
+    qunsetenv("XDG_SESSION_TYPE");
+    app->showSettings();
+    settle();
+    auto* settings = app->settingsWindow()->findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    PermissionRow* row = settings->inputMonitoringRow();
+    EXPECT_FALSE(row->enableButton()->isVisibleTo(settings));
+    EXPECT_TRUE(row->limitLabel()->isVisibleTo(settings));
+    EXPECT_EQ(row->limitLabel()->text(), inputMonitoringLimit(QStringLiteral("wayland")));
+    EXPECT_TRUE(row->limitLabel()->text().startsWith(QStringLiteral("Wayland")));
+    EXPECT_NE(inputMonitoringLimit(QStringLiteral("x11")), inputMonitoringLimit(QStringLiteral("wayland")));
+
+    // Where the keys can be watched, the row simply shows it is on.
+    platform.setInputMonitoringGranted(true);
+    app->controller().refreshPermissions();
+    settle();
+    EXPECT_TRUE(row->grantedLabel()->isVisibleTo(settings));
+    EXPECT_FALSE(row->limitLabel()->isVisibleTo(settings));
+    EXPECT_FALSE(row->enableButton()->isVisibleTo(settings));
 }
 
 TEST_F(DesktopTest, SettingsAreDisabledInDemoMode) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGlyphRun>
 #include <QPalette>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "Core/TimeZones.h"
+#include "DesktopTestSupport.h"
 #include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/RecordsBrowser.h"
 #include "Kelvora/Views/Theme.h"
@@ -51,6 +56,23 @@ TEST(JournalDate, YesterdayAndDayRowTitles) {
     EXPECT_EQ(dayRowTitle("2024-05-01", "2024-05-01", "2024-04-30", kMay2024, "UTC"), QStringLiteral("今天"));
     EXPECT_EQ(dayRowTitle("2024-04-30", "2024-05-01", "2024-04-30", kMay2024, "UTC"), QStringLiteral("昨天"));
     EXPECT_EQ(dayRowTitle("2024-04-29", "2024-05-01", "2024-04-30", kMay2024, "UTC"), QStringLiteral("4月29日"));
+}
+
+TEST(Theme, HeadingsOfDigitsAndChineseAreDrawnInOneWeight) {
+    testing::ensureApplication();
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+        QTextLayout layout(QStringLiteral("12月16日 星期三 Brantle"), sized(QApplication::font(), 29, weight));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        for (const QGlyphRun& run : runs) {
+            EXPECT_EQ(run.rawFont().weight(), runs.front().rawFont().weight())
+                << weight << " " << run.rawFont().familyName().toStdString() << " and "
+                << runs.front().rawFont().familyName().toStdString();
+        }
+    }
 }
 
 TEST(Theme, LightAndDarkValues) {
