@@ -147,6 +147,7 @@ TEST_F(DesktopTest, RecordsWindowOffersThePausesForAWhileBesideThePauseButton) {
     loop.advanceBy(3600);
     settle();
     EXPECT_FALSE(app->controller().isPaused());
+}
 
 // The text a button, check box or menu item draws: Qt hides a single "&" (a mnemonic) and
 // draws "&&" as one "&".

@@ -198,6 +198,7 @@ TEST_F(DesktopTest, SettingsKeepRecordsForSomeDaysAfterSayingWhatGoes) {
     choose(2);
     EXPECT_EQ(settings->retentionDialog(), nullptr);
     EXPECT_EQ(desktop.data["retentionDays"], "90");
+}
 
 TEST_F(DesktopTest, SettingsScrollInsteadOfGrowingWithTheExcludedApplications) {
     std::string apps = "[";
