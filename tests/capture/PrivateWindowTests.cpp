@@ -121,6 +121,39 @@ TEST_F(PrivateWindowTest, AFieldDeepInsideFramesOfAPrivateWindowIsStillFound) {
     EXPECT_FALSE(anyRecordFrom("chromium"));
 }
 
+TEST_F(PrivateWindowTest, TheOutermostWindowCountsNotAPageDialog) {
+    addBrowser("firefox-esr");
+    addWindowWithArea("private-", "Mozilla Firefox Private Browsing");
+    addWindowWithArea("normal-", "Notes — Mozilla Firefox");
+    // A page's dialog inside each window, named like the other kind of window.
+    for (const auto& [prefix, dialogTitle] :
+         {std::pair<std::string, std::string>{"private-", "Sign in — Mozilla Firefox"},
+          {"normal-", "Sign in — Mozilla Firefox Private Browsing"}}) {
+        ScriptedElement dialog;
+        dialog.pid = kBrowserPID;
+        dialog.role = Role::window;
+        dialog.title = dialogTitle;
+        dialog.parent = prefix + "level1";
+        platform.setElement(prefix + "dialog", std::move(dialog));
+        ScriptedElement field;
+        field.pid = kBrowserPID;
+        field.role = Role::textField;
+        field.parent = prefix + "dialog";
+        field.text = u"";
+        platform.setElement(prefix + "login", std::move(field));
+    }
+    startInEditor();
+    focusIn(kBrowserPID, "private-login");
+    type("private-login", u"secret");
+    EXPECT_EQ(statuses.back(), status(kPausedPrivateWindow));
+    EXPECT_EQ(platform.textReads("private-login"), 0u);
+
+    platform.focus("normal-login");
+    type("normal-login", u"name");
+    EXPECT_EQ(lastRecord().app.bundleID, "firefox-esr");
+    EXPECT_EQ(lastRecord().text(), "name");
+}
+
 TEST_F(PrivateWindowTest, AFieldWithoutAWindowAboveItIsRecorded) {
     addBrowser("firefox-esr");
     addField("area", kBrowserPID);
