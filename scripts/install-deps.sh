@@ -18,6 +18,8 @@ packages=(
   # a headless desktop session for the desktop tests (xmodmap and xset give typed characters
   # keys of their own), and the GTK test application
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev
+  # real browsers for the private-window test, under a window manager that activates windows
+  openbox firefox-esr chromium
 )
 
 SUDO=""

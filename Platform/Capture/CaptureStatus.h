@@ -9,6 +9,7 @@ inline constexpr const char* kWaitingForInput = "等待输入";
 inline constexpr const char* kAppExcluded = "此应用已排除";
 inline constexpr const char* kFieldUnreadable = "当前输入框无法记录";
 inline constexpr const char* kPausedPassword = "已暂停 · 密码输入";
+inline constexpr const char* kPausedPrivateWindow = "已暂停 · 隐私窗口";
 inline constexpr const char* kPausedSessionInactive = "已暂停 · 当前会话未激活";
 inline constexpr const char* kRecording = "正在记录";
 inline constexpr const char* kRecordingPasteLimited = "正在记录 · 粘贴标记受限";

@@ -1,0 +1,256 @@
+// End-to-end: nothing typed into a private window of a real browser (Debian's firefox-esr and
+// chromium) is recorded, while a normal window of the same browser process is. A window manager
+// (openbox) runs so that windows can be activated; `brantle` runs in validation mode for the
+// browser. The page's title counts the characters of its text area, so the test sees typing
+// arrive without reading the field. Runs inside scripts/headless-session.sh, which CTest starts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Core/RecordExport.h"
+#include "tests/linux/DesktopSession.h"
+
+namespace {
+
+using namespace brantle::desktop_session;
+
+constexpr const char* kNormalText = "kept in a normal window";
+constexpr const char* kMoreText = " and more";
+constexpr const char* kPrivateText = "Private-Words-5531";
+constexpr const char* kPrivateStatus = "value=已暂停 · 隐私窗口";
+
+struct Browser {
+    std::string name;
+    std::string desktopID;
+    // The command that opens `url` in a normal window, or in a private one when `inPrivate`;
+    // the second call hands its window over to the first browser process.
+    std::vector<std::string> (*command)(const fs::path& profile, const std::string& url,
+                                        bool inPrivate);
+};
+
+std::vector<std::string> firefoxCommand(const fs::path& profile, const std::string& url,
+                                        bool inPrivate) {
+    std::vector<std::string> command{"/usr/bin/firefox-esr", "--profile", profile.string()};
+    if (inPrivate) command.emplace_back("--private-window");
+    command.push_back(url);
+    return command;
+}
+
+std::vector<std::string> chromiumCommand(const fs::path& profile, const std::string& url,
+                                         bool inPrivate) {
+    // Without the switch Chromium builds no accessibility tree for pages; the others keep it
+    // off this closed network.
+    std::vector<std::string> command{"/usr/bin/chromium",
+                                     "--user-data-dir=" + profile.string(),
+                                     "--force-renderer-accessibility",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--disable-gpu",
+                                     "--disable-breakpad"};
+    // Chromium refuses to run as root inside its sandbox; the tests run as root in CI.
+    if (geteuid() == 0) command.emplace_back("--no-sandbox");
+    if (inPrivate) command.emplace_back("--incognito");
+    command.push_back(url);
+    return command;
+}
+
+// Names the browser in test output instead of dumping its bytes.
+void PrintTo(const Browser& browser, std::ostream* stream) {
+    *stream << browser.name;
+}
+
+const Browser kFirefox{"Firefox", "firefox-esr", firefoxCommand};
+const Browser kChromium{"Chromium", "chromium", chromiumCommand};
+
+std::vector<brantle::InputRecord> storedRecords(const fs::path& dataDirectory) {
+    std::vector<brantle::InputRecord> records;
+    const fs::path daily = dataDirectory / "Daily";
+    if (!fs::exists(daily)) return records;
+    for (const auto& entry : fs::directory_iterator(daily)) {
+        if (entry.path().extension() != ".md") continue;
+        auto read = brantle::RecordExport::records(readFile(entry.path()));
+        EXPECT_TRUE(read.hasValue()) << entry.path();
+        if (read) records.insert(records.end(), read->begin(), read->end());
+    }
+    return records;
+}
+
+bool anyFileHolds(const fs::path& folder, const std::string& text) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && readFile(entry.path()).find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Waits until a window whose name contains `name` exists; its id, or empty.
+std::string waitForWindow(const std::string& name, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        const std::string window = output("xdotool search --name '" + name + "' | head -n 1");
+        if (!window.empty()) return window;
+        pause(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
+// A page with one focused text area; its title is `label` and the number of characters in it.
+void writePage(const fs::path& file, const std::string& label) {
+    std::ofstream(file) << "<!doctype html><html><head><meta charset=\"utf-8\"><title>" << label
+                        << " 0</title></head><body><textarea autofocus oninput=\"document.title='"
+                        << label << " ' + this.value.length\"></textarea></body></html>\n";
+}
+
+class PrivateWindow : public ::testing::TestWithParam<Browser> {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs the session of scripts/headless-session.sh";
+        session_.emplace(fs::temp_directory_path() /
+                         ("brantle-private-" + std::to_string(getpid()) + "-" + GetParam().name));
+        ASSERT_TRUE(prepareKeyboard(std::string(kNormalText) + kMoreText + kPrivateText));
+        windowManager_ =
+            std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox"},
+                                    session_->root() / "openbox.out", session_->environment());
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") ==
+                   std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            pause(50ms);
+        }
+        ASSERT_NE(output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id"),
+                  std::string::npos)
+            << "openbox manages the windows";
+    }
+    void TearDown() override {
+        browser_.reset();
+        windowManager_.reset();
+        if (!session_) return;
+        if (HasFailure()) {
+            std::cerr << "kept for inspection: " << session_->root() << "\n";
+        } else {
+            fs::remove_all(session_->root());
+        }
+    }
+
+    // Raises the window named `name` and gives it the keyboard focus.
+    void activate(const std::string& name) {
+        const std::string window = waitForWindow(name, 10s);
+        ASSERT_FALSE(window.empty()) << "a window named " << name;
+        ASSERT_EQ(run("timeout 10 xdotool windowactivate --sync " + window), 0);
+    }
+    // Types into the focused window and waits until the page counts `total` characters.
+    void type(const std::string& text, const std::string& label, size_t total) {
+        ASSERT_EQ(run("xdotool type --delay 40 '" + text + "'"), 0);
+        ASSERT_FALSE(waitForWindow(label + " " + std::to_string(total), 20s).empty())
+            << "the " << label << " page shows every character typed";
+    }
+
+    std::optional<SessionFolder> session_;
+    std::unique_ptr<Child> windowManager_;
+    std::unique_ptr<Child> browser_;
+};
+
+TEST_P(PrivateWindow, NothingTypedInAPrivateWindowIsRecorded) {
+    const Browser& browser = GetParam();
+    const SessionFolder& session = *session_;
+    const fs::path normalPage = session.root() / "normal.html";
+    const fs::path privatePage = session.root() / "private.html";
+    writePage(normalPage, "Brantle normal");
+    writePage(privatePage, "Brantle private");
+    const fs::path profile = session.root() / "profile";
+    fs::create_directories(profile);
+    // Firefox: no first-run pages, no default-browser question.
+    std::ofstream(profile / "user.js")
+        << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+           "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+           "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+           "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+           "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n";
+
+    // The program's leaks are checked by the desktop capture test. Here a browser busy loading
+    // answers some calls after libatspi stopped waiting, and the pending calls libdbus keeps for
+    // them are reported at exit from inside libdbus, with too few frames to suppress.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::unique_ptr<Child> program = session.startProgram(
+        BRANTLE_PROGRAM, browser.desktopID,
+        {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS ":detect_leaks=0"});
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+
+    browser_ =
+        std::make_unique<Child>(browser.command(profile, "file://" + normalPage.string(), false),
+                                session.root() / "browser.out", session.environment());
+    ASSERT_FALSE(waitForWindow("Brantle normal 0", 60s).empty())
+        << readFile(session.root() / "browser.out.err");
+    Child handOver(browser.command(profile, "file://" + privatePage.string(), true),
+                   session.root() / "hand-over.out", session.environment());
+    ASSERT_FALSE(waitForWindow("Brantle private 0", 60s).empty())
+        << readFile(session.root() / "hand-over.out.err");
+
+    // The normal window is recorded.
+    size_t seen = session.trace().size();
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle normal"));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + browser.desktopID, seen, 30s))
+        << session.trace().substr(seen);
+    ASSERT_NO_FATAL_FAILURE(type(kNormalText, "Brantle normal", std::string(kNormalText).size()));
+    const std::string sampled = "sample bundle=" + browser.desktopID +
+                                " utf16=" + std::to_string(std::string(kNormalText).size()) + " ";
+    ASSERT_TRUE(session.waitForTrace(sampled, seen, 10s)) << session.trace().substr(seen);
+
+    // The private window: the open record closes, and its field is never read.
+    seen = session.trace().size();
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle private"));
+    ASSERT_TRUE(session.waitForTrace(kPrivateStatus, seen, 30s)) << session.trace().substr(seen);
+    ASSERT_NO_FATAL_FAILURE(
+        type(kPrivateText, "Brantle private", std::string(kPrivateText).size()));
+    const auto closedUntil = std::chrono::steady_clock::now() + 10s;
+    std::vector<brantle::InputRecord> saved;
+    while (std::chrono::steady_clock::now() < closedUntil) {
+        saved = storedRecords(session.records());
+        if (saved.size() == 1 && saved.front().isFinal) break;
+        pause(100ms);
+    }
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_TRUE(saved.front().isFinal) << "focus moving into the private window ends the record";
+
+    // Back in the normal window, recording goes on.
+    const size_t privateEnd = session.trace().size();
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle normal"));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + browser.desktopID, privateEnd, 30s))
+        << session.trace().substr(privateEnd);
+    const size_t total = std::string(kNormalText).size() + std::string(kMoreText).size();
+    ASSERT_NO_FATAL_FAILURE(type(kMoreText, "Brantle normal", total));
+    ASSERT_TRUE(session.waitForTrace(
+        "sample bundle=" + browser.desktopID + " utf16=" + std::to_string(total) + " ", privateEnd,
+        10s));
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+
+    const std::string trace = session.trace();
+    const std::string whilePrivate = trace.substr(seen, privateEnd - seen);
+    EXPECT_EQ(whilePrivate.find("baseline"), std::string::npos) << whilePrivate;
+    EXPECT_EQ(whilePrivate.find("sample"), std::string::npos) << whilePrivate;
+
+    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[0].app.bundleID, browser.desktopID);
+    EXPECT_EQ(records[0].text(), kNormalText);
+    EXPECT_EQ(records[1].text(), kMoreText);
+    EXPECT_FALSE(anyFileHolds(session.records(), kPrivateText));
+    EXPECT_EQ((readFile(session.programOutput()) + trace).find(kPrivateText), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PrivateWindow, ::testing::Values(kFirefox, kChromium),
+                         [](const ::testing::TestParamInfo<Browser>& parameter) {
+                             return parameter.param.name;
+                         });
+
+}  // namespace
