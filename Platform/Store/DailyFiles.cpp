@@ -192,7 +192,7 @@ Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
 namespace {
 
 FileVersion versionOf(const struct stat& info) {
-    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
 }
 
 }  // namespace

@@ -43,11 +43,9 @@ struct FileVersion {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    timespec modified{};
-    friend bool operator==(const FileVersion& a, const FileVersion& b) {
-        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
-    }
+    time_t modifiedSeconds = 0;
+    long modifiedNanoseconds = 0;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 // The version of a regular file, looked at without following a link; nothing for anything else.
 std::optional<FileVersion> regularFileVersion(const std::filesystem::path& file);

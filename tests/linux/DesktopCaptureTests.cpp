@@ -15,6 +15,7 @@
 
 #include "Core/RecordExport.h"
 #include "tests/linux/DesktopSession.h"
+#include "tests/linux/JournalOnDisk.h"
 #include "tests/linux/LongText.h"
 
 namespace {
@@ -22,34 +23,6 @@ namespace {
 using namespace brantle::desktop_session;
 
 constexpr const char* kSecret = "Secret-Pw-8842";
-
-// Every record in the daily files of a data directory, read with the program's own reader; a
-// file it cannot read fails the test.
-std::vector<brantle::InputRecord> storedRecords(const fs::path& dataDirectory) {
-    std::vector<brantle::InputRecord> records;
-    const fs::path daily = dataDirectory / "Daily";
-    if (!fs::exists(daily)) return records;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(daily)) {
-        if (entry.path().extension() == ".md") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        auto read = brantle::RecordExport::records(readFile(file));
-        EXPECT_TRUE(read.hasValue()) << file << ": " << (read ? "" : read.error().message);
-        if (read) records.insert(records.end(), read->begin(), read->end());
-    }
-    return records;
-}
-
-// Whether any file under `folder` holds `text`.
-bool anyFileHolds(const fs::path& folder, const std::string& text) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && readFile(entry.path()).find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
 
 using Runs = std::vector<std::pair<std::string, std::string>>;  // origin, text
 

@@ -13,6 +13,7 @@
 
 #include "Core/RecordExport.h"
 #include "tests/linux/DesktopSession.h"
+#include "tests/linux/JournalOnDisk.h"
 
 namespace {
 
@@ -67,27 +68,6 @@ void PrintTo(const Browser& browser, std::ostream* stream) {
 
 const Browser kFirefox{"Firefox", "firefox-esr", firefoxCommand};
 const Browser kChromium{"Chromium", "chromium", chromiumCommand};
-
-std::vector<brantle::InputRecord> storedRecords(const fs::path& dataDirectory) {
-    std::vector<brantle::InputRecord> records;
-    const fs::path daily = dataDirectory / "Daily";
-    if (!fs::exists(daily)) return records;
-    for (const auto& entry : fs::directory_iterator(daily)) {
-        if (entry.path().extension() != ".md") continue;
-        auto read = brantle::RecordExport::records(readFile(entry.path()));
-        EXPECT_TRUE(read.hasValue()) << entry.path();
-        if (read) records.insert(records.end(), read->begin(), read->end());
-    }
-    return records;
-}
-
-bool anyFileHolds(const fs::path& folder, const std::string& text) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && readFile(entry.path()).find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
 
 // Waits until a window whose name contains `name` exists; its id, or empty.
 std::string waitForWindow(const std::string& name, std::chrono::milliseconds limit) {
