@@ -90,11 +90,39 @@ wait_for grep -q '[0-9]' "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
 wait_for xdpyinfo || fail "Xvfb on $DISPLAY does not answer"
 
-# 2. A private session bus.
-dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
+# 2. A private session bus. With HEADLESS_SESSION_ACCESSIBILITY=off it starts no service on
+# demand and the accessibility bus is left to the command (a desktop without one, or with one
+# that restarts).
+if [ "${HEADLESS_SESSION_ACCESSIBILITY:-on}" = off ]; then
+    cat > "$work/session.conf" <<'CONF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    bus_config=(--config-file="$work/session.conf")
+else
+    bus_config=(--session)
+fi
+dbus-daemon "${bus_config[@]}" --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
 started+=($!)
 wait_for grep -q 'unix:' "$work/bus" || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+
+if [ "${HEADLESS_SESSION_ACCESSIBILITY:-on}" = off ]; then
+    "$@" &
+    started+=($!)
+    wait "$!"
+    exit $?
+fi
 
 # 3. The accessibility bus launcher, started here so it stays our child; nothing may ask for
 # org.a11y.Bus before it owns the name, or D-Bus starts a second, orphaned one.

@@ -85,7 +85,7 @@ void ScriptedCapturePlatform::addFile(std::string path) {
 
 void ScriptedCapturePlatform::setFrontmost(std::optional<ProcessID> pid) {
     frontmost_ = pid;
-    if (pid) announce(WorkspaceEvent::applicationActivated);
+    if (pid) registry_.announce(WorkspaceEvent::applicationActivated);
 }
 
 void ScriptedCapturePlatform::focus(const std::string& id, bool announce) {
@@ -157,17 +157,7 @@ void ScriptedCapturePlatform::click(Point location) {
 }
 
 void ScriptedCapturePlatform::disableEventTaps(TapDisabledReason reason) {
-    std::vector<EventTapID> ids;
-    for (auto& [id, tap] : taps_) {
-        tap.enabled = false;
-        ids.push_back(id);
-    }
-    for (const EventTapID id : ids) {
-        const auto tap = taps_.find(id);
-        if (tap == taps_.end()) continue;
-        const InputEventHandler handler = tap->second.handler;
-        handler(TapDisabled{reason});
-    }
+    registry_.disableEventTaps(reason);
 }
 
 void ScriptedCapturePlatform::setSecureInput(bool on) {
@@ -177,7 +167,8 @@ void ScriptedCapturePlatform::setSecureInput(bool on) {
 void ScriptedCapturePlatform::setSessionActive(bool active) {
     if (active == sessionActive_) return;
     sessionActive_ = active;
-    announce(active ? WorkspaceEvent::sessionBecameActive : WorkspaceEvent::sessionResignedActive);
+    registry_.announce(active ? WorkspaceEvent::sessionBecameActive
+                              : WorkspaceEvent::sessionResignedActive);
 }
 
 void ScriptedCapturePlatform::setAccessibilityTrusted(bool trusted) {
@@ -194,72 +185,24 @@ void ScriptedCapturePlatform::setObserverCreationFails(bool fails) {
 
 void ScriptedCapturePlatform::notify(ProcessID pid, const Element& element,
                                      Notification notification) {
-    const std::string appIdentity = applicationHandle(pid).identity();
-    std::vector<ObserverID> ids;
-    for (const auto& [id, observer] : observers_) {
-        if (observer.pid == pid) ids.push_back(id);
-    }
-    for (const ObserverID id : ids) {
-        // A handler may release observers or change registrations; look again each time.
-        const auto observer = observers_.find(id);
-        if (observer == observers_.end()) continue;
-        const auto& registered = observer->second.registrations;
-        const bool wanted =
-            std::any_of(registered.begin(), registered.end(), [&](const auto& entry) {
-                return entry.second == notification &&
-                       (entry.first == element.identity() || entry.first == appIdentity);
-            });
-        if (!wanted) continue;
-        const NotificationHandler handler = observer->second.handler;
-        handler(element, notification);
-    }
-}
-
-void ScriptedCapturePlatform::announce(WorkspaceEvent event) {
-    std::vector<WorkspaceToken> tokens;
-    for (const auto& [token, observer] : workspaceObservers_) {
-        if (observer.event == event) tokens.push_back(token);
-    }
-    for (const WorkspaceToken token : tokens) {
-        const auto observer = workspaceObservers_.find(token);
-        if (observer == workspaceObservers_.end()) continue;
-        const std::function<void()> callback = observer->second.callback;
-        callback();
-    }
+    registry_.notify(pid, element.identity(), applicationHandle(pid).identity(), notification,
+                     [&] { return element; });
 }
 
 void ScriptedCapturePlatform::deliver(const InputEvent& event) {
     // A tap without the input-monitoring permission sees nothing.
-    if (!inputMonitoring_) return;
-    std::vector<EventTapID> ids;
-    for (const auto& [id, tap] : taps_) {
-        if (tap.enabled) ids.push_back(id);
-    }
-    for (const EventTapID id : ids) {
-        const auto tap = taps_.find(id);
-        if (tap == taps_.end() || !tap->second.enabled) continue;
-        const InputEventHandler handler = tap->second.handler;
-        handler(event);
-    }
+    if (inputMonitoring_) registry_.deliver(event);
 }
 
 // --- Inspection -----------------------------------------------------------------------------
 
 std::vector<std::string> ScriptedCapturePlatform::registrations(ProcessID pid) const {
     std::vector<std::string> names;
-    for (const auto& [id, observer] : observers_) {
-        if (observer.pid != pid) continue;
-        for (const auto& [identity, notification] : observer.registrations) {
-            names.push_back(registrationName(identity) + " " +
-                            std::string(notificationName(notification)));
-        }
+    for (const auto& [identity, notification] : registry_.registrations(pid)) {
+        names.push_back(registrationName(identity) + " " +
+                        std::string(notificationName(notification)));
     }
     return names;
-}
-
-bool ScriptedCapturePlatform::isAnyEventTapEnabled() const {
-    return std::any_of(taps_.begin(), taps_.end(),
-                       [](const auto& entry) { return entry.second.enabled; });
 }
 
 std::optional<double> ScriptedCapturePlatform::messagingTimeout(
@@ -297,12 +240,12 @@ std::optional<Application> ScriptedCapturePlatform::applicationForProcess(Proces
 WorkspaceToken ScriptedCapturePlatform::observeWorkspace(WorkspaceEvent event,
                                                          std::function<void()> callback) {
     const WorkspaceToken token = nextID_++;
-    workspaceObservers_.emplace(token, WorkspaceObserver{event, std::move(callback)});
+    registry_.observeWorkspace(token, event, std::move(callback));
     return token;
 }
 
 void ScriptedCapturePlatform::removeWorkspaceObserver(WorkspaceToken token) {
-    workspaceObservers_.erase(token);
+    registry_.removeWorkspaceObserver(token);
 }
 
 void ScriptedCapturePlatform::setMessagingTimeout(const Element& element, double seconds) {
@@ -346,7 +289,10 @@ std::optional<Element> ScriptedCapturePlatform::focusedElement(const Element& ap
 
 std::optional<Element> ScriptedCapturePlatform::parent(const Element& element) {
     const ScriptedElement* found = find(element);
-    if (!found || !found->parent || !elements_.contains(*found->parent)) return std::nullopt;
+    if (!found) return std::nullopt;
+    // Above the outermost element is its application, as on the desktop.
+    if (!found->parent) return applicationHandle(found->pid);
+    if (!elements_.contains(*found->parent)) return std::nullopt;
     return handle(*found->parent);
 }
 
@@ -450,48 +396,40 @@ std::optional<ObserverID> ScriptedCapturePlatform::createObserver(ProcessID pid,
                                                                   NotificationHandler handler) {
     if (observerCreationFails_ || !applications_.contains(pid)) return std::nullopt;
     const ObserverID id = nextID_++;
-    observers_.emplace(id, Observer{pid, std::move(handler), {}});
+    registry_.createObserver(id, pid, std::move(handler));
     return id;
 }
 
 bool ScriptedCapturePlatform::addNotification(ObserverID observerID, const Element& element,
                                               Notification notification) {
-    const auto observer = observers_.find(observerID);
-    if (observer == observers_.end()) return false;
+    if (!registry_.hasObserver(observerID)) return false;
     if (!applicationPID(element) && !find(element)) return false;
-    auto& registered = observer->second.registrations;
-    const std::pair<std::string, Notification> entry(element.identity(), notification);
-    if (std::find(registered.begin(), registered.end(), entry) != registered.end()) return false;
-    registered.push_back(entry);
-    return true;
+    return registry_.addNotification(observerID, element.identity(), notification);
 }
 
 void ScriptedCapturePlatform::removeNotification(ObserverID observerID, const Element& element,
                                                  Notification notification) {
-    const auto observer = observers_.find(observerID);
-    if (observer == observers_.end()) return;
-    std::erase(observer->second.registrations,
-               std::pair<std::string, Notification>(element.identity(), notification));
+    registry_.removeNotification(observerID, element.identity(), notification);
 }
 
 void ScriptedCapturePlatform::releaseObserver(ObserverID observer) {
-    observers_.erase(observer);
+    registry_.releaseObserver(observer);
 }
 
 std::optional<EventTapID> ScriptedCapturePlatform::createEventTap(InputEventHandler handler) {
     ++tapAttempts_;
     if (!inputMonitoring_ || eventTapCreationFails_) return std::nullopt;
     const EventTapID id = nextID_++;
-    taps_.emplace(id, Tap{std::move(handler), false});
+    registry_.createEventTap(id, std::move(handler));
     return id;
 }
 
 void ScriptedCapturePlatform::setEventTapEnabled(EventTapID tap, bool enabled) {
-    if (const auto found = taps_.find(tap); found != taps_.end()) found->second.enabled = enabled;
+    registry_.setEventTapEnabled(tap, enabled);
 }
 
 void ScriptedCapturePlatform::releaseEventTap(EventTapID tap) {
-    taps_.erase(tap);
+    registry_.releaseEventTap(tap);
 }
 
 }  // namespace brantle

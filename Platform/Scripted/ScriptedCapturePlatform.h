@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Capture/CapturePlatform.h"
+#include "Platform/Capture/ObserverRegistry.h"
 
 namespace brantle {
 
@@ -116,13 +117,13 @@ class ScriptedCapturePlatform : public CapturePlatform {
 
     // --- Inspection, for tests ----------------------------------------------------------
 
-    size_t workspaceObserverCount() const { return workspaceObservers_.size(); }
-    size_t observerCount() const { return observers_.size(); }
+    size_t workspaceObserverCount() const { return registry_.workspaceObserverCount(); }
+    size_t observerCount() const { return registry_.observerCount(); }
     // The element ids (or "app:" + pid) and notification names registered by the observers of
     // a process, in the order added.
     std::vector<std::string> registrations(ProcessID pid) const;
-    size_t eventTapCount() const { return taps_.size(); }
-    bool isAnyEventTapEnabled() const;
+    size_t eventTapCount() const { return registry_.eventTapCount(); }
+    bool isAnyEventTapEnabled() const { return registry_.isAnyEventTapEnabled(); }
     size_t eventTapAttempts() const { return tapAttempts_; }
     bool manualAccessibilityEnabled(ProcessID pid) const {
         return manualAccessibility_.contains(pid);
@@ -192,27 +193,12 @@ class ScriptedCapturePlatform : public CapturePlatform {
     std::optional<std::u16string> clipboardText() override { return clipboard_; }
 
   private:
-    struct Observer {
-        ProcessID pid;
-        NotificationHandler handler;
-        std::vector<std::pair<std::string, Notification>> registrations;  // element identities
-    };
-    struct Tap {
-        InputEventHandler handler;
-        bool enabled = false;
-    };
-    struct WorkspaceObserver {
-        WorkspaceEvent event;
-        std::function<void()> callback;
-    };
-
     // The element an identity names, when it still exists.
     const ScriptedElement* find(const Element& element) const;
     ScriptedElement& existing(const std::string& id);
     // A readable text of an element, or none.
     const std::u16string* readableText(const Element& element) const;
     void notify(ProcessID pid, const Element& element, Notification notification);
-    void announce(WorkspaceEvent event);
     void deliver(const InputEvent& event);
 
     bool accessibilityTrusted_ = true;
@@ -235,9 +221,7 @@ class ScriptedCapturePlatform : public CapturePlatform {
     ClipboardAccess clipboardAccess_ = ClipboardAccess::alwaysAllow;
 
     std::uint64_t nextID_ = 1;
-    std::map<WorkspaceToken, WorkspaceObserver> workspaceObservers_;
-    std::map<ObserverID, Observer> observers_;
-    std::map<EventTapID, Tap> taps_;
+    ObserverRegistry registry_;
     size_t tapAttempts_ = 0;
 
     std::optional<double> globalTimeout_;

@@ -23,6 +23,8 @@ namespace {
 using namespace brantle::desktop_session;
 
 constexpr const char* kSecret = "Secret-Pw-8842";
+// Typed after the password field was made to show its text.
+constexpr const char* kRevealedSecret = "Shown-Pw-5127";
 
 using Runs = std::vector<std::pair<std::string, std::string>>;  // origin, text
 
@@ -49,6 +51,7 @@ const TestApplication kQt{"Qt", BRANTLE_QT_TEST_APP, "Brantle Qt test", "org.bra
 constexpr const char* kGreeting = "hello 你好";
 constexpr const char* kClip = "first clip";
 constexpr const char* kOtherText = "not the target";
+constexpr const char* kStalledText = "typed while busy";
 
 // A field of a running test application and what the test typed and pasted into it so far.
 struct Field {
@@ -79,7 +82,8 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
             GTEST_SKIP() << "needs the session of scripts/headless-session.sh";
         session_.emplace(fs::temp_directory_path() / ("brantle-desktop-" + std::to_string(getpid()) +
                                                       "-" + GetParam().name));
-        ASSERT_TRUE(prepareKeyboard(std::string(kGreeting) + kSecret + kOtherText))
+        ASSERT_TRUE(prepareKeyboard(std::string(kGreeting) + kSecret + kRevealedSecret +
+                                    kOtherText + kStalledText))
             << "every character typed needs a key of its own (xmodmap, xset)";
     }
     void TearDown() override {
@@ -165,6 +169,17 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
         field.text += pasted;
         expectText(field, traceSize);
     }
+    // Sends a command the application confirms with one line once done.
+    static void command(const Field& field, const std::string& line, const std::string& done) {
+        const size_t before = readFile(field.output).size();
+        ASSERT_TRUE(field.application->send(line));
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (readFile(field.output).find(done, before) == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            pause(20ms);
+        }
+        ASSERT_NE(readFile(field.output).find(done, before), std::string::npos) << line;
+    }
     static void focus(const Field& field) {
         ASSERT_TRUE(field.application->send("focus " + field.name));
         const ApplicationState state =
@@ -237,6 +252,12 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
 
     ASSERT_NO_FATAL_FAILURE(focus(password));
     ASSERT_NO_FATAL_FAILURE(type(password, kSecret));
+    // "Show password" turns the field into a plain one; it stays a password field all the same.
+    seen = session.trace().size();
+    ASSERT_NO_FATAL_FAILURE(command(password, "reveal", "revealed"));
+    ASSERT_NO_FATAL_FAILURE(type(password, kRevealedSecret));
+    const std::string afterReveal = session.trace().substr(seen);
+    EXPECT_EQ(afterReveal.find("baseline"), std::string::npos) << afterReveal;
 
     // The program sees the other application come to the front, and records nothing of it.
     seen = session.trace().size();
@@ -266,11 +287,55 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
     // The password and the other application's text appear nowhere: not in the data folder,
     // not in the trace, not in anything the program printed.
     EXPECT_FALSE(anyFileHolds(session.records(), kSecret));
+    EXPECT_FALSE(anyFileHolds(session.records(), kRevealedSecret));
     EXPECT_FALSE(anyFileHolds(session.records(), kOtherText));
     EXPECT_FALSE(anyFileHolds(session.records(), other.desktopID));
     const std::string printed = readFile(session.programOutput()) + session.trace();
     EXPECT_EQ(printed.find(kSecret), std::string::npos);
+    EXPECT_EQ(printed.find(kRevealedSecret), std::string::npos);
     EXPECT_EQ(printed.find(kOtherText), std::string::npos);
+}
+
+// An application that is slow to answer is busy, not gone: the record stays open and what is
+// typed while it is busy is recorded once it answers again.
+TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
+    const TestApplication& target = GetParam();
+    const SessionFolder& session = *session_;
+    std::unique_ptr<Child> app = session.launch(target);
+    ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
+    Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
+
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    std::unique_ptr<Child> program = session.startProgram(
+        BRANTLE_PROGRAM, target.desktopID,
+        {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS});
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    pause(500ms);
+    size_t seen = session.trace().size();
+    ASSERT_TRUE(focusWindow(target.windowTitle));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID, seen, 10s))
+        << session.trace();
+    ASSERT_NO_FATAL_FAILURE(type(single, "abc "));
+
+    // The application stops answering for longer than the program waits for a reply, several
+    // times over (the program looks at the field about three times a second), while keys
+    // arrive; the X server keeps them until the application reads them.
+    seen = session.trace().size();
+    ASSERT_TRUE(app->send("stall 300\nstall 300\nstall 300\nstall 300"));
+    ASSERT_EQ(run("xdotool type --delay 60 '" + std::string(kStalledText) + "'"), 0);
+    single.text += kStalledText;
+    ASSERT_NO_FATAL_FAILURE(expectText(single, seen));
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+    const std::string trace = session.trace().substr(seen);
+    EXPECT_EQ(trace.find("baseline"), std::string::npos)
+        << "the field was never given up while the application was busy\n" << trace;
+    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
+    ASSERT_EQ(records.size(), 1U) << describe(records);
+    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", std::string("abc ") + kStalledText}}))
+        << describe(records);
 }
 
 }  // namespace

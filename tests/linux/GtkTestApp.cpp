@@ -4,8 +4,11 @@
 // multi-line field a long text for measurements:
 //   focus single|multi|password
 //   fill N      (the multi-line field holds N characters: lines of 99 letters and a line feed)
+//   reveal      (the password field shows its text, as a "show password" button does)
+//   stall MS    (the main loop stops answering for MS milliseconds, as a busy application's)
 //   state TOKEN FIELD
-// and prints "ready" once its window is shown, "focused NAME" and "filled N" when done, and
+// and prints "ready" once its window is shown, "focused NAME", "filled N", "revealed" and
+// "stalled" when done, and
 // "state TOKEN focus=NAME menu=closed|open|paste text=TEXT" for a state query: the field with
 // the keyboard focus ("none" for another widget), whether the Edit menu is open and Paste
 // highlighted in it, and FIELD's text with backslashes doubled and line feeds as "\n". A test
@@ -67,6 +70,14 @@ gboolean readCommand(GIOChannel* channel, GIOCondition, gpointer) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(fields.at("multi")));
         gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<gint>(text.size()));
         std::printf("filled %zu\n", text.size());
+        std::fflush(stdout);
+    } else if (command == "reveal") {
+        gtk_entry_set_visibility(GTK_ENTRY(fields.at("password")), TRUE);
+        std::printf("revealed\n");
+        std::fflush(stdout);
+    } else if (command.rfind("stall ", 0) == 0) {
+        g_usleep(static_cast<gulong>(std::stoul(command.substr(6)) * 1000));
+        std::printf("stalled\n");
         std::fflush(stdout);
     } else if (command.rfind("state ", 0) == 0) {
         const std::string rest = command.substr(6);

@@ -1,6 +1,7 @@
 // A small Qt 6 application for the desktop tests, the counterpart of GtkTestApp: a single-line
 // field, a multi-line field, a password field and an Edit menu with Paste, with the same
-// commands on standard input ("focus", "fill" and "state"; see GtkTestApp.cpp).
+// commands on standard input ("focus", "fill", "reveal", "stall" and "state"; see
+// GtkTestApp.cpp).
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -10,9 +11,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -64,6 +67,14 @@ int main(int argc, char** argv) {
             const std::string text = brantle::longText(std::stoul(command.substr(5)));
             multi->setPlainText(QString::fromStdString(text));
             std::printf("filled %zu\n", text.size());
+        } else if (command == "reveal") {
+            password->setEchoMode(QLineEdit::Normal);
+            std::printf("revealed\n");
+            std::fflush(stdout);
+        } else if (command.rfind("stall ", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(command.substr(6))));
+            std::printf("stalled\n");
+            std::fflush(stdout);
         } else if (command.rfind("state ", 0) == 0) {
             // "state TOKEN FIELD"
             const std::string rest = command.substr(6);

@@ -1,13 +1,16 @@
-// End-to-end: nothing typed into a private window of a real browser (Debian's firefox-esr and
-// chromium) is recorded, while a normal window of the same browser process is. A window manager
-// (openbox) runs so that windows can be activated; `brantle` runs in validation mode for the
-// browser. The page's title counts the characters of its text area, so the test sees typing
-// arrive without reading the field. Runs inside scripts/headless-session.sh, which CTest starts.
+// End-to-end with the real browsers from Debian (firefox-esr and chromium): nothing typed into a
+// private window is recorded, while a normal window of the same browser process is; and after
+// ordinary use (menus and the find bar opened and closed, pages closed) the program is idle. A
+// window manager (openbox) runs so that windows can be activated; `brantle` runs in validation
+// mode for the browser. The page's title counts the characters of its text area, so the test
+// sees typing arrive without reading the field. Runs inside scripts/headless-session.sh, which
+// CTest starts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,14 +90,30 @@ void writePage(const fs::path& file, const std::string& label) {
                         << label << " ' + this.value.length\"></textarea></body></html>\n";
 }
 
-class PrivateWindow : public ::testing::TestWithParam<Browser> {
+// The processor time a process has used so far, user and system together.
+std::chrono::duration<double> processorTime(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    // The command name may hold spaces: fields are counted after its closing parenthesis.
+    std::istringstream rest(stat.substr(stat.rfind(')') + 1));
+    std::vector<std::string> fields;
+    for (std::string field; rest >> field;) fields.push_back(field);
+    // utime and stime, the 14th and 15th fields, are the 12th and 13th after the name.
+    if (fields.size() < 13) return std::chrono::duration<double>(-1);
+    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
+    return std::chrono::duration<double>(ticks / static_cast<double>(sysconf(_SC_CLK_TCK)));
+}
+
+class BrowserCapture : public ::testing::TestWithParam<Browser> {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs the session of scripts/headless-session.sh";
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         session_.emplace(fs::temp_directory_path() /
-                         ("brantle-private-" + std::to_string(getpid()) + "-" + GetParam().name));
-        ASSERT_TRUE(prepareKeyboard(std::string(kNormalText) + kMoreText + kPrivateText));
+                         ("brantle-browser-" + std::to_string(getpid()) + "-" +
+                          test.substr(test.rfind('/') + 1) + "-" + test.substr(0, test.find('/'))));
+        ASSERT_TRUE(prepareKeyboard(std::string(kNormalText) + kMoreText + kPrivateText +
+                                    "HiddenRevealed"));
         windowManager_ =
             std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox"},
                                     session_->root() / "openbox.out", session_->environment());
@@ -132,36 +151,44 @@ class PrivateWindow : public ::testing::TestWithParam<Browser> {
             << "the " << label << " page shows every character typed";
     }
 
+    // A browser profile of its own: for Firefox no first-run pages, no default-browser question.
+    fs::path makeProfile() const {
+        const fs::path profile = session_->root() / "profile";
+        fs::create_directories(profile);
+        std::ofstream(profile / "user.js")
+            << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+               "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+               "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+               "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+               "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n";
+        return profile;
+    }
+    // The program recording the browser. Its leaks are checked by the desktop capture test.
+    // Here a browser busy loading answers some calls after libatspi stopped waiting, and the
+    // pending calls libdbus keeps for them are reported at exit from inside libdbus, with too
+    // few frames to suppress.
+    std::unique_ptr<Child> startProgram() const {
+        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        return session_->startProgram(
+            BRANTLE_PROGRAM, GetParam().desktopID,
+            {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+             ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS ":detect_leaks=0"});
+    }
+
     std::optional<SessionFolder> session_;
     std::unique_ptr<Child> windowManager_;
     std::unique_ptr<Child> browser_;
 };
 
-TEST_P(PrivateWindow, NothingTypedInAPrivateWindowIsRecorded) {
+TEST_P(BrowserCapture, NothingTypedInAPrivateWindowIsRecorded) {
     const Browser& browser = GetParam();
     const SessionFolder& session = *session_;
     const fs::path normalPage = session.root() / "normal.html";
     const fs::path privatePage = session.root() / "private.html";
     writePage(normalPage, "Brantle normal");
     writePage(privatePage, "Brantle private");
-    const fs::path profile = session.root() / "profile";
-    fs::create_directories(profile);
-    // Firefox: no first-run pages, no default-browser question.
-    std::ofstream(profile / "user.js")
-        << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-           "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-           "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-           "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-           "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n";
-
-    // The program's leaks are checked by the desktop capture test. Here a browser busy loading
-    // answers some calls after libatspi stopped waiting, and the pending calls libdbus keeps for
-    // them are reported at exit from inside libdbus, with too few frames to suppress.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    std::unique_ptr<Child> program = session.startProgram(
-        BRANTLE_PROGRAM, browser.desktopID,
-        {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
-         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS ":detect_leaks=0"});
+    const fs::path profile = makeProfile();
+    std::unique_ptr<Child> program = startProgram();
     ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
         << readFile(session.programOutput()) << session.trace();
 
@@ -228,7 +255,108 @@ TEST_P(PrivateWindow, NothingTypedInAPrivateWindowIsRecorded) {
     EXPECT_EQ((readFile(session.programOutput()) + trace).find(kPrivateText), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Browsers, PrivateWindow, ::testing::Values(kFirefox, kChromium),
+// A web form's "show password" switches the field's type to text; what is typed after is as
+// secret as what came before.
+TEST_P(BrowserCapture, AShownPasswordStaysSecret) {
+    const Browser& browser = GetParam();
+    const SessionFolder& session = *session_;
+    const fs::path page = session.root() / "password.html";
+    // The page shows the password once it holds six characters, and counts them in its title;
+    // a text area follows it.
+    std::ofstream(page) << "<!doctype html><html><head><meta charset=\"utf-8\"><title>Brantle pw "
+                           "0</title></head><body><input type=\"password\" autofocus "
+                           "oninput=\"if (this.value.length == 6) this.type = 'text'; "
+                           "document.title = 'Brantle pw ' + this.value.length\"><textarea "
+                           "oninput=\"document.title = 'Brantle after ' + this.value.length\">"
+                           "</textarea></body></html>\n";
+    const fs::path profile = makeProfile();
+    std::unique_ptr<Child> program = startProgram();
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    // The window manager may hand the new window the focus by itself.
+    const size_t seen = session.trace().size();
+    browser_ = std::make_unique<Child>(browser.command(profile, "file://" + page.string(), false),
+                                       session.root() / "browser.out", session.environment());
+    ASSERT_FALSE(waitForWindow("Brantle pw 0", 60s).empty())
+        << readFile(session.root() / "browser.out.err");
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle pw"));
+    ASSERT_TRUE(session.waitForTrace("value=已暂停 · 密码输入", seen, 30s))
+        << session.trace().substr(seen);
+    ASSERT_NO_FATAL_FAILURE(type("Hidden", "Brantle pw", 6));
+    ASSERT_NO_FATAL_FAILURE(type("Revealed", "Brantle pw", 14));
+    // The text area after it is recorded: by then the program has handled everything before.
+    const size_t typed = session.trace().size();
+    ASSERT_EQ(run("xdotool key Tab"), 0);
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + browser.desktopID, typed, 20s))
+        << session.trace().substr(seen);
+    ASSERT_NO_FATAL_FAILURE(type("x", "Brantle after", 1));
+    ASSERT_TRUE(session.waitForTrace("sample bundle=" + browser.desktopID + " utf16=1 ", typed, 20s))
+        << session.trace().substr(seen);
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].text(), "x");
+    EXPECT_FALSE(anyFileHolds(session.records(), "Revealed"));
+    EXPECT_FALSE(anyFileHolds(session.records(), "Hidden"));
+}
+
+// Objects the browser throws away (menus, the find bar, a closed tab's page) must not keep the
+// program busy: libatspi announces each object it releases as gone, and taking that
+// announcement up again would release it again, and so on for ever.
+TEST_P(BrowserCapture, IdleAfterMenusAndTheFindBarOpenedAndClosed) {
+    const Browser& browser = GetParam();
+    const SessionFolder& session = *session_;
+    const fs::path page = session.root() / "page.html";
+    const fs::path otherPage = session.root() / "other.html";
+    writePage(page, "Brantle idle");
+    writePage(otherPage, "Brantle closed");
+    const fs::path profile = makeProfile();
+    std::unique_ptr<Child> program = startProgram();
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    // The window manager may hand the new window the focus by itself.
+    size_t seen = session.trace().size();
+    browser_ = std::make_unique<Child>(browser.command(profile, "file://" + page.string(), false),
+                                       session.root() / "browser.out", session.environment());
+    ASSERT_FALSE(waitForWindow("Brantle idle 0", 60s).empty())
+        << readFile(session.root() / "browser.out.err");
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle idle"));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + browser.desktopID, seen, 30s))
+        << session.trace().substr(seen);
+    ASSERT_NO_FATAL_FAILURE(type("some words", "Brantle idle", 10));
+
+    // A second page opened in a window of its own and closed again, then the menu bar's first
+    // menu and the find bar, each opened and closed.
+    Child second(browser.command(profile, "file://" + otherPage.string(), false),
+                 session.root() / "second.out", session.environment());
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle closed 0"));
+    ASSERT_EQ(run("xdotool key ctrl+w"), 0);
+    const auto closedUntil = std::chrono::steady_clock::now() + 30s;
+    while (!output("xdotool search --name 'Brantle closed'").empty() &&
+           std::chrono::steady_clock::now() < closedUntil) {
+        pause(100ms);
+    }
+    ASSERT_TRUE(output("xdotool search --name 'Brantle closed'").empty()) << "the page closed";
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle idle"));
+    for (const char* keys : {"alt+f", "Escape", "Escape", "ctrl+f", "Escape"}) {
+        ASSERT_EQ(run(std::string("xdotool key ") + keys), 0);
+        pause(500ms);
+    }
+
+    // Ten seconds with nothing happening: a program at rest polls a little, no more.
+    const auto used = processorTime(program->pid());
+    const auto start = std::chrono::steady_clock::now();
+    pause(10s);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double share = (processorTime(program->pid()) - used) / elapsed;
+    EXPECT_LT(share, 0.03) << "share of one core used while idle";
+    std::cout << "idle processor share: " << share << "\n";
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserCapture, ::testing::Values(kFirefox, kChromium),
                          [](const ::testing::TestParamInfo<Browser>& parameter) {
                              return parameter.param.name;
                          });
