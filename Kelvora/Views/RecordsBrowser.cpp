@@ -11,6 +11,7 @@
 #include "Core/TextSearch.h"
 #include "Core/TimeZones.h"
 #include "Kelvora/Views/JournalDate.h"
+#include "Kelvora/Views/SearchText.h"
 #include "Platform/Controller/ExclusionList.h"
 
 namespace brantle {
@@ -66,16 +67,26 @@ std::unordered_set<Uuid> TimelineContent::visibleIDs(const RecordList& records) 
 }
 
 void RecordsBrowser::setRecords(const RecordList& records) {
+    // Only what changed since the last list is worked out again; the rest is numbers.
+    keys_.update(records_, records);
     records_ = records;
     lastSearch_.reset();
-    keys_ = RecordKeys(records_);
-    positionsOfDay_.assign(keys_.days.size(), {});
+    positionsOfDay_.resize(keys_.days.size());
+    for (std::vector<size_t>& positions : positionsOfDay_) positions.clear();
     for (size_t position = 0; position < records_.size(); ++position) {
         positionsOfDay_[keys_.dayOf[position]].push_back(position);
     }
     appsByName_ = keys_.applications;
     sortByName(appsByName_);
     index_.update(records_);
+}
+
+bool RecordsBrowser::needsSearchFacts(const BrowserState& state) {
+    return !state.day.has_value() || !trimmedQuery(state.query).empty();
+}
+
+bool RecordsBrowser::canShow(const BrowserState& state) {
+    return !needsSearchFacts(state) || index_.isReady();
 }
 
 std::vector<DayEntry> RecordsBrowser::dayList(const std::string& today) const {
@@ -108,8 +119,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
     const std::string folded = foldedForSearch(query);
     // Searching and counting everything need the facts of every record; a single day is
     // counted directly, so a window opened on today never waits for the worker.
-    const bool wholeList = !state.day.has_value() || !query.empty();
-    const SearchFacts* facts = wholeList || index_.isReady() ? index_.facts().get() : nullptr;
+    const SearchFacts* facts = needsSearchFacts(state) || index_.isReady() ? index_.facts().get() : nullptr;
 
     // The days shown: every day, or the selected one (none when it has no records).
     size_t first = 0;
@@ -137,7 +147,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
             if (!keeps(position)) continue;
             group.records.push_back(position);
             visibleApps[keys_.appOf[position]] = 1;
-            content.characters += facts ? facts->characters(position) : characterCount(records_[position]);
+            content.characters += facts ? facts->characters(position) : quickCharacterCount(records_[position].text());
         }
         content.recordCount += group.records.size();
         if (!group.records.empty()) content.groups.push_back(std::move(group));
