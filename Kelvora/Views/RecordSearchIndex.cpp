@@ -55,13 +55,21 @@ SearchFacts::Entry SearchFacts::entryOf(const InputRecord& record, RecordFacts f
     return entry;
 }
 
+void SearchFacts::append(Entry item, std::shared_ptr<Block>& open) {
+    if (!open || open->size() == kBlock) {
+        open = std::make_shared<Block>();
+        open->reserve(kBlock);
+        blocks_.push_back(open);
+    }
+    open->push_back(std::move(item));
+    ++size_;
+}
+
 std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, unsigned threads) {
-    auto result = std::make_shared<SearchFacts>();
-    result->records_ = records;
-    result->entries_.resize(records.size());
+    std::vector<Entry> entries(records.size());
     const auto foldRange = [&](size_t from, size_t to) {
         for (size_t position = from; position < to; ++position) {
-            result->entries_[position] = entryOf(records[position], RecordFacts::of(records[position]));
+            entries[position] = entryOf(records[position], RecordFacts::of(records[position]));
         }
     };
     threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(records.size() / 256 + 1)));
@@ -74,6 +82,11 @@ std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, un
     }
     foldRange(0, threads > 1 ? share : records.size());
     for (std::thread& helper : helpers) helper.join();
+
+    auto result = std::make_shared<SearchFacts>();
+    result->records_ = records;
+    std::shared_ptr<Block> open;
+    for (Entry& entry : entries) result->append(std::move(entry), open);
     return result;
 }
 
@@ -122,32 +135,36 @@ std::shared_ptr<const SearchFacts> SearchFacts::following(const SearchFacts& pre
     const auto known = middleByID(previous.records_, unchanged.prefix, unchanged.suffix);
     auto result = std::make_shared<SearchFacts>();
     result->records_ = records;
-    result->entries_.reserve(records.size());
-    // The unchanged records are the same objects: their entries still look at the right texts.
-    result->entries_.insert(result->entries_.end(), previous.entries_.begin(),
-                            previous.entries_.begin() + static_cast<std::ptrdiff_t>(unchanged.prefix));
+    // The blocks wholly before the first change are shared; the rest is built again.
+    const size_t sharedBlocks = unchanged.prefix / kBlock;
+    result->blocks_.assign(previous.blocks_.begin(), previous.blocks_.begin() + static_cast<std::ptrdiff_t>(sharedBlocks));
+    result->size_ = sharedBlocks * kBlock;
+    std::shared_ptr<Block> open;
+    for (size_t position = result->size_; position < unchanged.prefix; ++position) {
+        result->append(previous.at(position), open);
+    }
     for (size_t position = unchanged.prefix; position + unchanged.suffix < records.size(); ++position) {
         const InputRecord& record = records[position];
         const auto found = known.find(record.id);
         if (found != known.end() && previous.records_[found->second] == record) {
-            result->entries_.push_back(entryOf(record, previous.entries_[found->second].facts));
+            result->append(entryOf(record, previous.at(found->second).facts), open);
         } else {
-            result->entries_.push_back(entryOf(record, RecordFacts::of(record)));
+            result->append(entryOf(record, RecordFacts::of(record)), open);
         }
     }
-    result->entries_.insert(result->entries_.end(),
-                            previous.entries_.end() - static_cast<std::ptrdiff_t>(unchanged.suffix),
-                            previous.entries_.end());
+    for (size_t position = previous.size() - unchanged.suffix; position < previous.size(); ++position) {
+        result->append(previous.at(position), open);
+    }
     return result;
 }
 
 bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
-    const Entry& entry = entries_[position];
+    const Entry& entry = this->at(position);
     // A search goes through the records in order, forwards or backwards: asking for the texts
     // a few records ahead in both directions hides the wait for 100,000 separate allocations.
     constexpr size_t kAhead = 8;
-    if (position + kAhead < entries_.size()) __builtin_prefetch(entries_[position + kAhead].text.data());
-    if (position >= kAhead) __builtin_prefetch(entries_[position - kAhead].text.data());
+    if (position + kAhead < size_) __builtin_prefetch(this->at(position + kAhead).text.data());
+    if (position >= kAhead) __builtin_prefetch(this->at(position - kAhead).text.data());
     if (entry.nameAsIs ? asciiLowerContains(entry.name, foldedQuery) : foldedContains(entry.name, foldedQuery)) {
         return true;
     }

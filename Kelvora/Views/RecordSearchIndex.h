@@ -37,9 +37,9 @@ class SearchFacts {
     // The bytes of text `following` would fold: the records it does not know.
     static size_t unknownBytes(const SearchFacts& previous, const RecordList& records);
 
-    size_t size() const { return entries_.size(); }
+    size_t size() const { return size_; }
     const RecordList& records() const { return records_; }
-    size_t characters(size_t position) const { return entries_[position].characters; }
+    size_t characters(size_t position) const { return at(position).characters; }
     // Whether the record's folded text or application name holds the folded query.
     bool matches(size_t position, std::string_view foldedQuery) const;
 
@@ -61,8 +61,16 @@ class SearchFacts {
     };
     static Unchanged unchangedEnds(const SearchFacts& previous, const RecordList& records);
 
+    // Entries in blocks: a new list shares the blocks before its first change with the last
+    // list, so a save at the end of years of journal copies only the last blocks.
+    static constexpr size_t kBlock = 1024;
+    using Block = std::vector<Entry>;
+    const Entry& at(size_t position) const { return (*blocks_[position / kBlock])[position % kBlock]; }
+    void append(Entry item, std::shared_ptr<Block>& open);
+
     RecordList records_;  // keeps the texts the entries look into
-    std::vector<Entry> entries_;
+    std::vector<std::shared_ptr<const Block>> blocks_;
+    size_t size_ = 0;
 };
 
 // The facts of the current list. Years of journal take a while to fold, so a large fold runs on

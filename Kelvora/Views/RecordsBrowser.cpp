@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ranges>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Core/RecordStatistics.h"
@@ -66,8 +67,37 @@ std::unordered_set<Uuid> TimelineContent::visibleIDs(const RecordList& records) 
     return out;
 }
 
-void RecordsBrowser::setRecords(const RecordList& records) {
+namespace {
+
+// The new list with each record whose content did not change as the object of the last list.
+// The store hands over a saved day read again as new objects; the keys, the search facts and
+// the rows' layouts follow the objects, so only the records that really changed cost anything.
+RecordList keepingUnchanged(const RecordList& before, const RecordList& after) {
+    const RecordList::Items& old = before.items();
+    const RecordList::Items& now = after.items();
+    const size_t common = std::min(old.size(), now.size());
+    size_t prefix = 0;
+    while (prefix < common && old[prefix] == now[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < common - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    if (prefix + suffix == now.size() || prefix + suffix == old.size()) return after;
+    std::unordered_map<Uuid, size_t> oldByID;
+    for (size_t position = prefix; position + suffix < old.size(); ++position) oldByID.emplace(old[position]->id, position);
+    std::optional<RecordList::Items> items;
+    for (size_t position = prefix; position + suffix < now.size(); ++position) {
+        const auto found = oldByID.find(now[position]->id);
+        if (found == oldByID.end() || !(*old[found->second] == *now[position])) continue;
+        if (!items) items = now;
+        (*items)[position] = old[found->second];
+    }
+    return items ? RecordList(std::move(*items)) : after;
+}
+
+}  // namespace
+
+void RecordsBrowser::setRecords(const RecordList& given) {
     // Only what changed since the last list is worked out again; the rest is numbers.
+    const RecordList records = keepingUnchanged(records_, given);
     keys_.update(records_, records);
     records_ = records;
     lastSearch_.reset();
