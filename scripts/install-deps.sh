@@ -15,6 +15,8 @@ packages=(
   libatspi2.0-dev at-spi2-core libglib2.0-dev libx11-dev libxi-dev libxtst-dev dbus
   # tests, fuzzing and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
+  # the command-line benchmarks compare against ripgrep
+  ripgrep
   # a headless desktop session for the desktop tests (xmodmap and xset give typed characters
   # keys of their own), and the GTK test application
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev

@@ -15,6 +15,10 @@ struct RecordKeys {
     RecordKeys() = default;
     explicit RecordKeys(const RecordList& records);
 
+    // Brings the keys of `before` up to those of `after`, looking only at the records that are
+    // not the same objects in both: a save that changed a day costs that day, not the journal.
+    void update(const RecordList& before, const RecordList& after);
+
     // The place of a bundle identifier in `applications`; `applications.size()` when no record
     // has it.
     uint32_t applicationIndex(std::string_view bundleID) const;

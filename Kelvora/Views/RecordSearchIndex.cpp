@@ -1,81 +1,216 @@
 #include "Kelvora/Views/RecordSearchIndex.h"
 
-#include "Core/RecordStatistics.h"
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
 #include "Core/TextSearch.h"
+#include "Kelvora/Views/SearchText.h"
 
 namespace brantle {
 
-SearchFacts::SearchFacts(Items items) : items_(std::move(items)) {
-    texts_.reserve(items_.size());
-    names_.reserve(items_.size());
-    characters_.reserve(items_.size());
-    for (const auto& facts : items_) {
-        texts_.emplace_back(facts->foldedText);
-        names_.emplace_back(facts->foldedName);
-        characters_.push_back(facts->characters);
-    }
+namespace {
+
+// The text of a record in one piece without a copy, when it is one.
+std::optional<std::string_view> wholeText(const InputRecord& record) {
+    if (record.runs.empty()) return std::string_view();
+    if (record.runs.size() == 1) return std::string_view(record.runs.front().text);
+    return std::nullopt;
 }
 
-std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records) {
-    Items items;
-    items.reserve(records.size());
-    for (const RecordList::Item& item : records.items())
-        items.push_back(RecordSearchIndex::factsOf(item));
-    return std::make_shared<const SearchFacts>(std::move(items));
+std::shared_ptr<const std::string> foldedUnlessAsIs(std::string_view text) {
+    std::string folded = quickFolded(text);
+    if (foldsToAsciiLower(text, folded)) return nullptr;
+    return std::make_shared<const std::string>(std::move(folded));
+}
+
+}  // namespace
+
+RecordFacts RecordFacts::of(const InputRecord& record) {
+    RecordFacts facts;
+    const auto measure = [&](std::string_view text) {
+        std::vector<FoldEdit> edits = foldEdits(text);
+        if (!edits.empty()) facts.textEdits = std::make_shared<const std::vector<FoldEdit>>(std::move(edits));
+        facts.characters = quickCharacterCount(text);
+    };
+    if (const auto text = wholeText(record)) {
+        measure(*text);
+    } else {
+        measure(record.text());
+    }
+    facts.foldedName = foldedUnlessAsIs(record.app.name);
+    return facts;
+}
+
+SearchFacts::Entry SearchFacts::entryOf(const InputRecord& record, RecordFacts facts) {
+    Entry entry;
+    entry.record = &record;
+    entry.oneRun = record.runs.size() <= 1;
+    entry.text = wholeText(record).value_or(std::string_view());
+    entry.nameAsIs = !facts.foldedName;
+    entry.name = entry.nameAsIs ? std::string_view(record.app.name) : std::string_view(*facts.foldedName);
+    entry.characters = facts.characters;
+    entry.facts = std::move(facts);
+    return entry;
+}
+
+void SearchFacts::append(Entry item, std::shared_ptr<Block>& open) {
+    if (!open || open->size() == kBlock) {
+        open = std::make_shared<Block>();
+        open->reserve(kBlock);
+        blocks_.push_back(open);
+    }
+    open->push_back(std::move(item));
+    ++size_;
+}
+
+std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, unsigned threads) {
+    std::vector<Entry> entries(records.size());
+    const auto foldRange = [&](size_t from, size_t to) {
+        for (size_t position = from; position < to; ++position) {
+            entries[position] = entryOf(records[position], RecordFacts::of(records[position]));
+        }
+    };
+    threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(records.size() / 256 + 1)));
+    std::vector<std::thread> helpers;
+    const size_t share = records.size() / threads;
+    for (unsigned helper = 1; helper < threads; ++helper) {
+        const size_t from = share * helper;
+        const size_t to = helper + 1 == threads ? records.size() : share * (helper + 1);
+        helpers.emplace_back(foldRange, from, to);
+    }
+    foldRange(0, threads > 1 ? share : records.size());
+    for (std::thread& helper : helpers) helper.join();
+
+    auto result = std::make_shared<SearchFacts>();
+    result->records_ = records;
+    std::shared_ptr<Block> open;
+    for (Entry& entry : entries) result->append(std::move(entry), open);
+    return result;
+}
+
+SearchFacts::Unchanged SearchFacts::unchangedEnds(const SearchFacts& previous, const RecordList& records) {
+    const RecordList::Items& before = previous.records_.items();
+    const RecordList::Items& after = records.items();
+    const size_t common = std::min(before.size(), after.size());
+    Unchanged unchanged;
+    while (unchanged.prefix < common && before[unchanged.prefix] == after[unchanged.prefix]) ++unchanged.prefix;
+    while (unchanged.suffix < common - unchanged.prefix &&
+           before[before.size() - 1 - unchanged.suffix] == after[after.size() - 1 - unchanged.suffix]) {
+        ++unchanged.suffix;
+    }
+    return unchanged;
+}
+
+namespace {
+
+// The records between the unchanged ends of the previous list, by id, to find the ones that
+// came back as new objects with the same content (the store reads a saved day again).
+std::unordered_map<Uuid, size_t> middleByID(const RecordList& records, size_t prefix, size_t suffix) {
+    std::unordered_map<Uuid, size_t> byID;
+    for (size_t position = prefix; position + suffix < records.size(); ++position) {
+        byID.emplace(records[position].id, position);
+    }
+    return byID;
+}
+
+}  // namespace
+
+size_t SearchFacts::unknownBytes(const SearchFacts& previous, const RecordList& records) {
+    const Unchanged unchanged = unchangedEnds(previous, records);
+    const auto known = middleByID(previous.records_, unchanged.prefix, unchanged.suffix);
+    size_t bytes = 0;
+    for (size_t position = unchanged.prefix; position + unchanged.suffix < records.size(); ++position) {
+        const InputRecord& record = records[position];
+        const auto found = known.find(record.id);
+        if (found != known.end() && previous.records_[found->second] == record) continue;
+        for (const TextRun& run : record.runs) bytes += run.text.size();
+    }
+    return bytes;
+}
+
+std::shared_ptr<const SearchFacts> SearchFacts::following(const SearchFacts& previous, const RecordList& records) {
+    const Unchanged unchanged = unchangedEnds(previous, records);
+    const auto known = middleByID(previous.records_, unchanged.prefix, unchanged.suffix);
+    auto result = std::make_shared<SearchFacts>();
+    result->records_ = records;
+    // The blocks wholly before the first change are shared; the rest is built again.
+    const size_t sharedBlocks = unchanged.prefix / kBlock;
+    result->blocks_.assign(previous.blocks_.begin(), previous.blocks_.begin() + static_cast<std::ptrdiff_t>(sharedBlocks));
+    result->size_ = sharedBlocks * kBlock;
+    std::shared_ptr<Block> open;
+    for (size_t position = result->size_; position < unchanged.prefix; ++position) {
+        result->append(previous.at(position), open);
+    }
+    for (size_t position = unchanged.prefix; position + unchanged.suffix < records.size(); ++position) {
+        const InputRecord& record = records[position];
+        const auto found = known.find(record.id);
+        if (found != known.end() && previous.records_[found->second] == record) {
+            result->append(entryOf(record, previous.at(found->second).facts), open);
+        } else {
+            result->append(entryOf(record, RecordFacts::of(record)), open);
+        }
+    }
+    for (size_t position = previous.size() - unchanged.suffix; position < previous.size(); ++position) {
+        result->append(previous.at(position), open);
+    }
+    return result;
 }
 
 bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
+    const Entry& entry = this->at(position);
     // A search goes through the records in order, forwards or backwards: asking for the texts
     // a few records ahead in both directions hides the wait for 100,000 separate allocations.
     constexpr size_t kAhead = 8;
-    if (position + kAhead < texts_.size()) __builtin_prefetch(texts_[position + kAhead].data());
-    if (position >= kAhead) __builtin_prefetch(texts_[position - kAhead].data());
-    return foldedContains(texts_[position], foldedQuery) ||
-           foldedContains(names_[position], foldedQuery);
+    if (position + kAhead < size_) __builtin_prefetch(this->at(position + kAhead).text.data());
+    if (position >= kAhead) __builtin_prefetch(this->at(position - kAhead).text.data());
+    if (entry.nameAsIs ? asciiLowerContains(entry.name, foldedQuery) : foldedContains(entry.name, foldedQuery)) {
+        return true;
+    }
+    if (entry.oneRun && !entry.facts.textEdits) return asciiLowerContains(entry.text, foldedQuery);
+    static const std::vector<FoldEdit> kNoEdits;
+    const std::vector<FoldEdit>& edits = entry.facts.textEdits ? *entry.facts.textEdits : kNoEdits;
+    if (entry.oneRun) return editedContains(std::span(&entry.text, 1), edits, foldedQuery);
+    thread_local std::vector<std::string_view> runs;
+    runs.clear();
+    for (const TextRun& run : entry.record->runs) runs.emplace_back(run.text);
+    return editedContains(runs, edits, foldedQuery);
 }
 
 RecordSearchIndex::~RecordSearchIndex() {
     if (pending_.valid()) pending_.wait();
 }
 
-std::shared_ptr<const RecordFacts> RecordSearchIndex::factsOf(const RecordList::Item& record) {
-    auto facts = std::make_shared<RecordFacts>();
-    facts->record = record;
-    const std::string text = record->text();
-    facts->foldedText = foldedForSearch(text);
-    facts->foldedName = foldedForSearch(record->app.name);
-    facts->characters = characterCount(*record);
-    return facts;
-}
-
 void RecordSearchIndex::update(const RecordList& records) {
-    finish();
-    Known known;
-    known.reserve(facts_->size());
-    for (const auto& facts : facts_->items()) known.emplace(facts->record.get(), facts);
-    pending_ = std::async(std::launch::async, [records, known = std::move(known)] {
-        SearchFacts::Items result;
-        result.reserve(records.size());
-        for (const RecordList::Item& item : records.items()) {
-            const auto found = known.find(item.get());
-            result.push_back(found != known.end() ? found->second : factsOf(item));
-        }
-        return std::make_shared<const SearchFacts>(std::move(result));
-    });
-}
-
-void RecordSearchIndex::finish() {
-    if (pending_.valid()) facts_ = pending_.get();
+    if (!pending_.valid() && SearchFacts::unknownBytes(*facts_, records) <= kFoldAtOnceBytes) {
+        facts_ = SearchFacts::following(*facts_, records);
+        return;
+    }
+    // A fold still running, or a large one: the worker goes on from the last facts it will have.
+    std::shared_future<Facts> before = pending_;
+    Facts base = facts_;
+    const bool fromScratch = !before.valid() && base->size() == 0;
+    pending_ = std::async(std::launch::async, [before, base, records, fromScratch] {
+        if (fromScratch) return SearchFacts::of(records, std::max(1U, std::thread::hardware_concurrency()));
+        const Facts previous = before.valid() ? before.get() : base;
+        return SearchFacts::following(*previous, records);
+    }).share();
 }
 
 const RecordSearchIndex::Facts& RecordSearchIndex::facts() {
-    finish();
+    if (pending_.valid()) {
+        facts_ = pending_.get();
+        pending_ = {};
+    }
     return facts_;
 }
 
 bool RecordSearchIndex::isReady() {
     if (!pending_.valid()) return true;
-    return pending_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    if (pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    (void)facts();
+    return true;
 }
 
 }  // namespace brantle

@@ -4,68 +4,95 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Core/RecordList.h"
+#include "Kelvora/Views/SearchText.h"
 
 namespace brantle {
 
-// What searching and counting need of a record, worked out once per record.
+// What searching and counting need of a record, worked out once per record. A text is searched
+// as it is, its ASCII letters read in lower case, with the few stretches that fold otherwise
+// (accents, marks) kept aside: no folded copy, so the facts of years of journal cost a small
+// fraction of the journal.
 struct RecordFacts {
-    RecordList::Item record;  // keeps the record (and so the cache key) alive
-    std::string foldedText;
-    std::string foldedName;
-    size_t characters = 0;  // grapheme clusters of the text
+    std::shared_ptr<const std::vector<FoldEdit>> textEdits;  // none when there are no such stretches
+    std::shared_ptr<const std::string> foldedName;            // none when the name is read as it is
+    size_t characters = 0;                          // grapheme clusters of the text
+
+    static RecordFacts of(const InputRecord& record);
 };
 
 // The facts of every record of one list, parallel to it. A search keystroke goes through
-// 100,000 records: it reads the texts and counts from flat arrays instead of chasing a pointer
-// per record.
+// 100,000 records: it reads the texts and counts from one flat array.
 class SearchFacts {
   public:
-    using Items = std::vector<std::shared_ptr<const RecordFacts>>;
+    SearchFacts() = default;
+    // Folds every record of `records` here and now, on up to `threads` threads.
+    static std::shared_ptr<const SearchFacts> of(const RecordList& records, unsigned threads = 1);
+    // The facts of `records`, taking those of the records `previous` already knows: the same
+    // record, or one of the same content, is not folded again. Folding the rest is all the
+    // work, so a save that changed one record costs one record.
+    static std::shared_ptr<const SearchFacts> following(const SearchFacts& previous, const RecordList& records);
+    // The bytes of text `following` would fold: the records it does not know.
+    static size_t unknownBytes(const SearchFacts& previous, const RecordList& records);
 
-    explicit SearchFacts(Items items);
-    // Folds every record of `records` here and now.
-    static std::shared_ptr<const SearchFacts> of(const RecordList& records);
-
-    size_t size() const { return items_.size(); }
-    const Items& items() const { return items_; }
-    size_t characters(size_t position) const { return characters_[position]; }
+    size_t size() const { return size_; }
+    const RecordList& records() const { return records_; }
+    size_t characters(size_t position) const { return at(position).characters; }
     // Whether the record's folded text or application name holds the folded query.
     bool matches(size_t position, std::string_view foldedQuery) const;
 
   private:
-    Items items_;
-    std::vector<std::string_view> texts_;
-    std::vector<std::string_view> names_;
-    std::vector<size_t> characters_;
+    struct Entry {
+        std::string_view text;                 // the record's text when it is in one run
+        const InputRecord* record = nullptr;  // for a text in several runs
+        std::string_view name;                 // folded, or the record's own when `nameAsIs`
+        size_t characters = 0;
+        bool oneRun = false;
+        bool nameAsIs = false;
+        RecordFacts facts;
+    };
+    static Entry entryOf(const InputRecord& record, RecordFacts facts);
+    // The records of `records` in [from, to) that `previous` does not have at the same place.
+    struct Unchanged {
+        size_t prefix = 0;
+        size_t suffix = 0;
+    };
+    static Unchanged unchangedEnds(const SearchFacts& previous, const RecordList& records);
+
+    // Entries in blocks: a new list shares the blocks before its first change with the last
+    // list, so a save at the end of years of journal copies only the last blocks.
+    static constexpr size_t kBlock = 1024;
+    using Block = std::vector<Entry>;
+    const Entry& at(size_t position) const { return (*blocks_[position / kBlock])[position % kBlock]; }
+    void append(Entry item, std::shared_ptr<Block>& open);
+
+    RecordList records_;  // keeps the texts the entries look into
+    std::vector<std::shared_ptr<const Block>> blocks_;
+    size_t size_ = 0;
 };
 
-// The facts of the current list. Years of journal take a while to fold, so the work runs on a
-// worker thread as soon as a list arrives; records already known from the previous list are not
-// folded again. Main thread only, apart from the worker it starts itself.
+// The facts of the current list. Years of journal take a while to fold, so a large fold runs on
+// a worker thread; a list that differs from the last in a few records (a save) is brought up
+// to date at once. Main thread only, apart from the workers it starts itself.
 class RecordSearchIndex {
   public:
     using Facts = std::shared_ptr<const SearchFacts>;
+    // Up to this many bytes of changed text are folded at once rather than on a worker.
+    static constexpr size_t kFoldAtOnceBytes = 256 * 1024;
 
     ~RecordSearchIndex();
 
-    // Starts working out the facts of a new list.
+    // Starts working out the facts of a new list. Never waits for a worker.
     void update(const RecordList& records);
-    // The facts of the list last given, waiting for the worker when it is not done yet.
+    // The facts of the list last given, waiting for the workers when they are not done yet.
     const Facts& facts();
     bool isReady();
 
-    static std::shared_ptr<const RecordFacts> factsOf(const RecordList::Item& record);
-
   private:
-    using Known = std::unordered_map<const InputRecord*, std::shared_ptr<const RecordFacts>>;
-    void finish();
-
-    std::future<Facts> pending_;
-    Facts facts_ = std::make_shared<const SearchFacts>(SearchFacts::Items{});
+    std::shared_future<Facts> pending_;
+    Facts facts_ = std::make_shared<const SearchFacts>();
 };
 
 }  // namespace brantle

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <ranges>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Core/RecordStatistics.h"
 #include "Core/TextSearch.h"
 #include "Core/TimeZones.h"
 #include "Kelvora/Views/JournalDate.h"
+#include "Kelvora/Views/SearchText.h"
 #include "Platform/Controller/ExclusionList.h"
 
 namespace brantle {
@@ -65,17 +67,56 @@ std::unordered_set<Uuid> TimelineContent::visibleIDs(const RecordList& records) 
     return out;
 }
 
-void RecordsBrowser::setRecords(const RecordList& records) {
+namespace {
+
+// The new list with each record whose content did not change as the object of the last list.
+// The store hands over a saved day read again as new objects; the keys, the search facts and
+// the rows' layouts follow the objects, so only the records that really changed cost anything.
+RecordList keepingUnchanged(const RecordList& before, const RecordList& after) {
+    const RecordList::Items& old = before.items();
+    const RecordList::Items& now = after.items();
+    const size_t common = std::min(old.size(), now.size());
+    size_t prefix = 0;
+    while (prefix < common && old[prefix] == now[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < common - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    if (prefix + suffix == now.size() || prefix + suffix == old.size()) return after;
+    std::unordered_map<Uuid, size_t> oldByID;
+    for (size_t position = prefix; position + suffix < old.size(); ++position) oldByID.emplace(old[position]->id, position);
+    std::optional<RecordList::Items> items;
+    for (size_t position = prefix; position + suffix < now.size(); ++position) {
+        const auto found = oldByID.find(now[position]->id);
+        if (found == oldByID.end() || !(*old[found->second] == *now[position])) continue;
+        if (!items) items = now;
+        (*items)[position] = old[found->second];
+    }
+    return items ? RecordList(std::move(*items)) : after;
+}
+
+}  // namespace
+
+void RecordsBrowser::setRecords(const RecordList& given) {
+    // Only what changed since the last list is worked out again; the rest is numbers.
+    const RecordList records = keepingUnchanged(records_, given);
+    keys_.update(records_, records);
     records_ = records;
     lastSearch_.reset();
-    keys_ = RecordKeys(records_);
-    positionsOfDay_.assign(keys_.days.size(), {});
+    positionsOfDay_.resize(keys_.days.size());
+    for (std::vector<size_t>& positions : positionsOfDay_) positions.clear();
     for (size_t position = 0; position < records_.size(); ++position) {
         positionsOfDay_[keys_.dayOf[position]].push_back(position);
     }
     appsByName_ = keys_.applications;
     sortByName(appsByName_);
     index_.update(records_);
+}
+
+bool RecordsBrowser::needsSearchFacts(const BrowserState& state) {
+    return !state.day.has_value() || !trimmedQuery(state.query).empty();
+}
+
+bool RecordsBrowser::canShow(const BrowserState& state) {
+    return !needsSearchFacts(state) || index_.isReady();
 }
 
 std::vector<DayEntry> RecordsBrowser::dayList(const std::string& today) const {
@@ -108,8 +149,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
     const std::string folded = foldedForSearch(query);
     // Searching and counting everything need the facts of every record; a single day is
     // counted directly, so a window opened on today never waits for the worker.
-    const bool wholeList = !state.day.has_value() || !query.empty();
-    const SearchFacts* facts = wholeList || index_.isReady() ? index_.facts().get() : nullptr;
+    const SearchFacts* facts = needsSearchFacts(state) || index_.isReady() ? index_.facts().get() : nullptr;
 
     // The days shown: every day, or the selected one (none when it has no records).
     size_t first = 0;
@@ -137,7 +177,7 @@ TimelineContent RecordsBrowser::timeline(const BrowserState& state) {
             if (!keeps(position)) continue;
             group.records.push_back(position);
             visibleApps[keys_.appOf[position]] = 1;
-            content.characters += facts ? facts->characters(position) : characterCount(records_[position]);
+            content.characters += facts ? facts->characters(position) : quickCharacterCount(records_[position].text());
         }
         content.recordCount += group.records.size();
         if (!group.records.empty()) content.groups.push_back(std::move(group));

@@ -136,6 +136,10 @@ RecordsView::RecordsView(ViewContext context, QWidget* parent)
         if (state == Qt::ApplicationActive) refreshDay();
     });
 
+    searchWait_.setInterval(kSearchWaitIntervalMs);
+    connect(&searchWait_, &QTimer::timeout, this, [this] {
+        if (browser_.canShow(state_)) refresh();
+    });
     browser_.setRecords(controller.records());
     scheduleMidnight();
     refresh();
@@ -250,8 +254,16 @@ void RecordsView::refresh() {
     const Instant now = context_.loop.now();
     const std::string zone = context_.loop.currentTimeZoneID();
 
-    content_ = browser_.timeline(state_);
-    if (resetFilterIfGone(state_, content_.applications)) content_ = browser_.timeline(state_);
+    // Until the search facts of a whole journal are ready, a search or all days keep what the
+    // timeline showed; the window goes on answering and shows them as soon as they are.
+    const bool canShow = browser_.canShow(state_);
+    if (canShow) {
+        searchWait_.stop();
+        content_ = browser_.timeline(state_);
+        if (resetFilterIfGone(state_, content_.applications)) content_ = browser_.timeline(state_);
+    } else if (!searchWait_.isActive()) {
+        searchWait_.start();
+    }
 
     SidebarContent side;
     side.days = browser_.dayList(state_.today);
@@ -273,12 +285,13 @@ void RecordsView::refresh() {
     errorBanner_->show(controller.lastError());
     unreadableBanner_->show(controller.unreadableFiles());
     body_->setCurrentWidget(state_.reviewing ? static_cast<QWidget*>(statistics_) : body_->widget(0));
-    if (state_.reviewing) {
+    if (state_.reviewing && browser_.isSearchReady()) {
         statistics_->setRecords(browser_.records(), [facts = browser_.searchFacts()](size_t position) {
             return facts->characters(position);
         });
     }
 
+    if (!canShow) return;
     TimelineHeaderContent head;
     head.title = timelineTitle(state_, now, zone);
     if (state_.day) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <unordered_set>
 
@@ -32,6 +33,8 @@ public:
 
     const BrowserState& state() const { return state_; }
     const TimelineContent& content() const { return content_; }
+    // Whether the timeline waits for the search facts of a journal still being folded.
+    bool isWaitingForSearch() const { return searchWait_.isActive(); }
     const std::unordered_set<Uuid>& pendingDeletion() const { return pendingDeletion_; }
 
     // The window's own operations.
@@ -70,6 +73,9 @@ private:
     TimelineContent content_;
     std::unordered_set<Uuid> pendingDeletion_;
     ScopedTimer midnight_;
+    // Looks whether the search facts are ready while a view waits for them.
+    QTimer searchWait_;
+    static constexpr int kSearchWaitIntervalMs = 50;
     struct ShownTimeline {
         const void* records = nullptr;
         size_t recordCount = 0;

@@ -95,7 +95,19 @@ void RecorderController::loadStore() {
 }
 
 void RecorderController::applySnapshot(const RecorderStorage::Snapshot& snapshot) {
-    set(records_, snapshot.records, ControllerProperty::records);
+    // The store hands unchanged records over as the same objects: comparing addresses first
+    // keeps a save from comparing years of text.
+    const auto sameRecords = [](const RecordList& a, const RecordList& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a.items()[i] != b.items()[i] && !(a[i] == b[i])) return false;
+        }
+        return true;
+    };
+    if (!sameRecords(records_, snapshot.records)) {
+        records_ = snapshot.records;
+        if (onChange) onChange(ControllerProperty::records);
+    }
     set(unreadableFiles_, snapshot.unreadableFiles, ControllerProperty::unreadableFiles);
 }
 

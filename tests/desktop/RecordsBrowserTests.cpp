@@ -168,5 +168,92 @@ TEST(RecordsBrowser, DayListHasEveryDayAndTodayNewestFirst) {
     }
 }
 
+// Lists the way the store hands them over: records not saved again are the same objects,
+// a day read again brings equal records as new objects. Each list is followed from the last
+// and must show what a browser given the list afresh shows, with the same keys and facts.
+TEST(RecordsBrowser, FollowsEachSavedListAsIfGivenAfresh) {
+    const char* const queries[] = {"", "café", "照", "CAFE", "b", "notes", "zz"};
+    const std::optional<std::string> days[] = {std::nullopt, "2024-05-01", "2024-04-28", "2024-05-02"};
+    const char* const apps[] = {"", "org.notes", "org.chat"};
+    const auto sameKeys = [](const RecordKeys& a, const RecordKeys& b, const std::string& step) {
+        EXPECT_EQ(a.days, b.days) << step;
+        EXPECT_EQ(a.dayOf, b.dayOf) << step;
+        EXPECT_EQ(a.appOf, b.appOf) << step;
+        ASSERT_EQ(a.applications.size(), b.applications.size()) << step;
+        for (size_t i = 0; i < a.applications.size(); ++i) {
+            EXPECT_EQ(a.applications[i].bundleID, b.applications[i].bundleID) << step;
+            EXPECT_EQ(a.applications[i].name, b.applications[i].name) << step;
+        }
+    };
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        RandomJournal journal(seed);
+        RecordList::Items items;
+        for (size_t n = 20 + journal.pick(40); n > 0; --n) {
+            items.push_back(std::make_shared<const InputRecord>(journal.record()));
+        }
+        RecordsBrowser browser;
+        RecordList list(items);
+        browser.setRecords(list);
+        RecordKeys keys(list);
+        auto facts = SearchFacts::of(list);
+        for (int step = 0; step < 40; ++step) {
+            const size_t at = items.empty() ? 0 : journal.pick(items.size());
+            switch (journal.pick(6)) {
+                case 0:  // a new record at the end, maybe of a new day or application
+                    items.push_back(std::make_shared<const InputRecord>(journal.record()));
+                    break;
+                case 1:  // the record being typed grows
+                    if (!items.empty()) {
+                        InputRecord grown = *items[at];
+                        grown.runs.push_back(TextRun{"CAFÉ 照", TextOrigin::input});
+                        items[at] = std::make_shared<const InputRecord>(std::move(grown));
+                    }
+                    break;
+                case 2:  // records deleted
+                    for (size_t n = journal.pick(3) + 1; n > 0 && !items.empty(); --n) {
+                        items.erase(items.begin() + static_cast<std::ptrdiff_t>(journal.pick(items.size())));
+                    }
+                    break;
+                case 3:  // a record inserted among older ones
+                    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at),
+                                 std::make_shared<const InputRecord>(journal.record()));
+                    break;
+                case 4:  // a stretch read again: equal records as new objects, one of them changed
+                    for (size_t i = at; i < std::min(items.size(), at + 8); ++i) {
+                        InputRecord copy = *items[i];
+                        if (i == at && journal.pick(2)) copy.app = AppIdentity{"Mail (new)", "org.mail"};
+                        items[i] = std::make_shared<const InputRecord>(std::move(copy));
+                    }
+                    break;
+                case 5:  // the same list again
+                    break;
+            }
+            const RecordList next(items);
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            keys.update(list, next);
+            sameKeys(keys, RecordKeys(next), where);
+            facts = SearchFacts::following(*facts, next);
+            const auto fresh = SearchFacts::of(next);
+            ASSERT_EQ(facts->size(), next.size()) << where;
+            for (size_t position = 0; position < next.size(); ++position) {
+                EXPECT_EQ(facts->characters(position), fresh->characters(position)) << where;
+                for (const char* query : {"cafe", "照", "mail", "b"}) {
+                    EXPECT_EQ(facts->matches(position, query), fresh->matches(position, query)) << where << query;
+                }
+            }
+            list = next;
+            browser.setRecords(list);
+            const std::vector<InputRecord> records(list.begin(), list.end());
+            for (int look = 0; look < 4; ++look) {
+                BrowserState state = BrowserState::openingOn("2024-05-01");
+                state.day = days[journal.pick(std::size(days))];
+                state.appID = apps[journal.pick(std::size(apps))];
+                state.query = queries[journal.pick(std::size(queries))];
+                expectSame(shown(browser, state), reference(records, state), where);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brantle

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include "Kelvora/Views/StatisticsView.h"
 #include "Kelvora/Views/TimelineHeader.h"
 #include "Kelvora/Views/TimelineView.h"
+#include "Platform/Store/RecordStore.h"
 
 namespace brantle {
 namespace {
@@ -459,6 +462,47 @@ TEST(RecordsBrowserTexts, ApplicationListUsesTheFirstNameAndSortsByName) {
     EXPECT_EQ(content.applications[2].name, "b editor");
     state.appID = "b";
     EXPECT_EQ(filterLabel(state, content.applications), QStringLiteral("b editor"));
+}
+
+// A journal too large to fold at once: a search typed while its texts are folded on a worker
+// shows exactly what the plain search finds once they are, and a record saved afterwards is
+// found at once.
+TEST_F(RecordsViewTest, SearchTypedWhileTheJournalIsFoldedShowsWhatThePlainSearchFinds) {
+    {
+        auto store = RecordStore::open(dataDirectory);
+        ASSERT_TRUE(store);
+        std::vector<RecordMutation> mutations;
+        std::string filler;
+        while (filler.size() < 700) filler += "Straße 照片 river WALK ";
+        for (int day = 1; day <= 40; ++day) {
+            const std::string key = day <= 28 ? "2024-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day)
+                                              : "2024-04-" + std::string(day - 28 < 10 ? "0" : "") + std::to_string(day - 28);
+            for (int n = 0; n < 15; ++n) {
+                const std::string text = (n % 4 == 0 ? "Café 会议 " : "cafe会 ") + filler + std::to_string(n);
+                mutations.push_back(RecordMutation::upsert(testing::recordOn(key, 60.0 * (n + 1), text)));
+            }
+        }
+        ASSERT_TRUE(store->apply(mutations));
+    }
+    launch();
+    const auto plainCount = [this](const std::string& query) {
+        const RecordList& records = app->controller().records();
+        return static_cast<size_t>(std::count_if(records.begin(), records.end(),
+                                                 [&](const InputRecord& record) { return record.matches("", query); }));
+    };
+    view().sidebar()->searchField()->setText(QStringLiteral("CAFE 会"));
+    EXPECT_EQ(view().state().query, "CAFE 会");
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        settle();
+        return !view().isWaitingForSearch();
+    }, 120000));
+    EXPECT_EQ(view().content().recordCount, plainCount("CAFE 会"));
+    EXPECT_GT(view().content().recordCount, 0u);
+
+    writeRecord("note", u"CAFÉ 会议 again");
+    EXPECT_FALSE(view().isWaitingForSearch());
+    EXPECT_EQ(view().content().recordCount, plainCount("CAFE 会"));
+    EXPECT_EQ(view().content().groups.front().day, "2024-05-01");
 }
 
 }  // namespace
