@@ -52,9 +52,13 @@ TEST_P(TerminalStaysUnrecorded, NothingTypedIntoItLandsInTheJournal) {
     std::ofstream(reader) << "#!/bin/sh\nexec cat > '" << received.string() << "'\n";
     fs::permissions(reader, fs::perms::owner_all);
 
+    // The program's leaks are checked by the desktop capture test. Here, on a busy machine, the
+    // terminal answers some accessibility calls after libatspi stopped waiting, and the pending
+    // calls libdbus keeps for them are reported at exit from inside libdbus, with too few
+    // frames to suppress.
     const std::unique_ptr<Child> program = session.startProgram(BRANTLE_PROGRAM, terminal.desktopID,
         {std::string("ASAN_OPTIONS=") + (std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS});
+         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS ":detect_leaks=0"});
     ASSERT_TRUE(session.waitForTrace("] start", 0, 30s)) << readFile(session.programOutput()) << session.trace();
     std::vector<std::string> variables = session.environment();
     Child application({terminal.program, "-e", reader.string()}, session.root() / "terminal.out", variables);
