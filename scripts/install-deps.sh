@@ -20,10 +20,10 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev
   # real browsers for the private-window test, under a window manager that activates windows
   openbox firefox-esr chromium
-  # real terminals whose typing must never be recorded; gtk-launch starts desktop entries
-  xterm lxterminal libgtk-3-bin
-  # a headless Wayland compositor (sway), typing and clipboard there, and Qt 6 on Wayland
-  sway wtype wl-clipboard qt6-wayland
+  # real terminals whose typing must never be recorded
+  xterm lxterminal
+  # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
+  sway wtype qt6-wayland
 )
 
 SUDO=""
