@@ -6,8 +6,8 @@
 # path, so it works whatever XDG_RUNTIME_DIR a test gives its children), SWAYSOCK,
 # DBUS_SESSION_BUS_ADDRESS and a Wayland session type; its exit status is the script's.
 #
-# sway refuses to run as root. Started as root, the script runs itself as the unprivileged
-# user $BRANTLE_WAYLAND_USER (default brantle-wayland), creating that user when it is missing.
+# sway refuses to run as root. Started as root, the script runs itself in a user namespace
+# where it is an ordinary user (unshare from util-linux).
 #
 #   tests/linux/wayland-session.sh COMMAND [ARGUMENTS...]
 set -u
@@ -18,13 +18,9 @@ if [ $# -eq 0 ]; then
 fi
 
 if [ "$(id -u)" -eq 0 ]; then
-    user=${BRANTLE_WAYLAND_USER:-brantle-wayland}
-    if ! id -u "$user" >/dev/null 2>&1; then
-        useradd --system --create-home --home-dir "/var/lib/$user" --shell /usr/sbin/nologin "$user" ||
-            { echo "wayland-session: cannot create the user $user" >&2; exit 1; }
-    fi
-    # The user's own temporary folder: nothing of root's is shared with it.
-    exec runuser -u "$user" -- env -u XDG_RUNTIME_DIR -u TMPDIR HOME="/var/lib/$user" "$0" "$@"
+    # A user namespace of its own, where this process is user 1000: sway starts, and the
+    # files root may read stay readable (outside the namespace it is still root).
+    exec unshare --user --map-user=1000 --map-group=1000 env -u XDG_RUNTIME_DIR "$0" "$@"
 fi
 
 for tool in sway swaymsg wtype dbus-daemon /usr/libexec/at-spi-bus-launcher; do
