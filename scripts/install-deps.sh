@@ -22,6 +22,10 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev
   # real browsers for the private-window test, under a window manager that activates windows
   openbox firefox-esr chromium
+  # real terminals whose typing must never be recorded
+  xterm lxterminal
+  # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
+  sway wtype qt6-wayland
 )
 
 SUDO=""

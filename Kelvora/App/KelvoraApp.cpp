@@ -42,7 +42,8 @@ KelvoraApp::KelvoraApp(Environment environment, QObject* parent)
           RecorderController::Environment{environment_.loop, environment_.desktop, environment_.capturePlatform})),
       signals_(std::make_unique<ControllerSignals>(*controller_)),
       icons_(environment_.desktop) {
-    const ViewContext context{*controller_, *signals_, environment_.desktop, icons_, environment_.loop};
+    const ViewContext context{*controller_, *signals_, environment_.desktop, icons_, environment_.loop,
+                              environment_.applicationAccessibility};
 
     recordsWindow_ = makeWindow(QStringLiteral("Brantle"));
     recordsWindow_->setMinimumSize(780, 540);

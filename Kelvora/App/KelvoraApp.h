@@ -11,6 +11,10 @@
 
 namespace brantle {
 
+namespace linux_capture {
+class ApplicationAccessibilitySwitch;
+}
+
 class RecorderMenu;
 class RecordsView;
 class RecorderSettingsView;
@@ -28,6 +32,7 @@ public:
         CapturePlatform& capturePlatform;
         std::vector<std::string> arguments;
         std::filesystem::path defaultDirectory;
+        linux_capture::ApplicationAccessibilitySwitch* applicationAccessibility = nullptr;
     };
 
     explicit KelvoraApp(Environment environment, QObject* parent = nullptr);

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Kelvora/Views/ApplicationAccessibilityRow.h"
 #include "Kelvora/Views/PauseChoices.h"
 #include "Kelvora/Views/PermissionRow.h"
 #include "Kelvora/Views/SelectExcludedApp.h"
@@ -106,6 +107,10 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
     connect(checkClipboard_, &QPushButton::clicked, this, [this] { context_.controller.requestClipboardAccess(); });
     clipboardRow->addWidget(checkClipboard_);
     permissionColumn->addLayout(clipboardRow);
+    if (context_.applicationAccessibility) {
+        applicationAccessibility_ = new ApplicationAccessibilityRow(*context_.applicationAccessibility, permissions);
+        permissionColumn->addWidget(applicationAccessibility_);
+    }
     column->addWidget(permissions);
 
     QGroupBox* excluded = section(QStringLiteral("不记录这些应用"), form_);

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace brantle {
 
+class ApplicationAccessibilityRow;
 class PermissionRow;
 
 // The settings window's content: start at login, the data folder, permissions and the
@@ -38,6 +39,8 @@ public:
     PermissionRow* inputMonitoringRow() const { return inputMonitoring_; }
     QLabel* clipboardDescription() const { return clipboardDescription_; }
     QPushButton* checkClipboardButton() const { return checkClipboard_; }
+    // Absent when the view was made without the switch.
+    ApplicationAccessibilityRow* applicationAccessibilityRow() const { return applicationAccessibility_; }
     QWidget* exclusionList() const { return exclusionList_; }
     QPushButton* addApplicationButton() const { return addApplication_; }
     // The suggested exclusions' "不记录" buttons, in list order.
@@ -67,6 +70,7 @@ private:
     PermissionRow* inputMonitoring_;
     QLabel* clipboardDescription_;
     QPushButton* checkClipboard_;
+    ApplicationAccessibilityRow* applicationAccessibility_ = nullptr;
     QWidget* exclusionList_;
     QVBoxLayout* exclusionRows_;
     QPushButton* addApplication_;

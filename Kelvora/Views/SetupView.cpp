@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Kelvora/Views/ApplicationAccessibilityRow.h"
 #include "Kelvora/Views/PermissionRow.h"
 #include "Kelvora/Views/SelectExcludedApp.h"
 #include "Kelvora/Views/Symbols.h"
@@ -109,6 +110,10 @@ SetupView::SetupView(ViewContext context, QWidget* parent) : QWidget(parent), co
     suggestionRows_->setContentsMargins(16, 0, 16, 16);
     suggestionRows_->setSpacing(6);
     cardColumn->addWidget(suggestions_);
+    if (context_.applicationAccessibility) {
+        applicationAccessibility_ = new ApplicationAccessibilityRow(*context_.applicationAccessibility, card_);
+        cardColumn->addWidget(applicationAccessibility_);
+    }
     right->addWidget(card_);
 
     // The optional permissions, collapsed at first.

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace brantle {
 
+class ApplicationAccessibilityRow;
 class PermissionRow;
 
 // "开始记录" may be pressed only with accessibility and without a pending error.
@@ -35,6 +36,8 @@ public:
     PermissionRow* inputMonitoringRow() const { return inputMonitoring_; }
     PermissionRow* clipboardRow() const { return clipboard_; }
     QLabel* exclusionText() const { return exclusions_; }
+    // Absent when the view was made without the switch.
+    ApplicationAccessibilityRow* applicationAccessibilityRow() const { return applicationAccessibility_; }
     QPushButton* addExclusionButton() const { return addExclusion_; }
     // One box per suggested exclusion, ticked unless the user unticked it; the ticked ones are
     // excluded when setup finishes.
@@ -57,6 +60,7 @@ private:
     QLabel* exclusions_;
     QPushButton* addExclusion_;
     QWidget* suggestions_;
+    ApplicationAccessibilityRow* applicationAccessibility_ = nullptr;
     QVBoxLayout* suggestionRows_;
     std::vector<AppIdentity> shownSuggestions_;
     std::set<std::string> unticked_;
