@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -102,7 +103,12 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
         app->settingsWindow()->findChild<RecorderSettingsView*>()->addApplicationButton()->click();
         auto* picker = app->settingsWindow()->findChild<ApplicationPicker*>();
         ASSERT_NE(picker, nullptr);
-        save(*picker, QStringLiteral("application-picker") + suffix);
+        // The colours are checked along the first application's row.
+        picker->show();
+        settle();
+        const QRect firstRow = picker->list()->visualItemRect(picker->list()->item(0));
+        save(*picker, QStringLiteral("application-picker") + suffix,
+             picker->list()->viewport()->mapTo(picker, firstRow.center()).y());
         picker->reject();
         desktop.installed.clear();
         app.reset();
