@@ -12,7 +12,7 @@ packages=(
   # Qt's own texts (context menus, standard buttons, the file dialog) in Chinese
   qt6-translations-l10n
   # capture through the accessibility interface, key and click watching on X11
-  libatspi2.0-dev at-spi2-core libglib2.0-dev libx11-dev libxi-dev libxtst-dev dbus
+  libatspi2.0-dev at-spi2-core libglib2.0-dev libx11-dev libxcb1-dev libxi-dev libxtst-dev dbus
   # tests, fuzzing and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
   # the command-line benchmarks compare against ripgrep

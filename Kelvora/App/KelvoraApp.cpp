@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Kelvora/App/RecorderMenu.h"
@@ -11,6 +12,7 @@
 #include "Kelvora/Views/RecorderSettingsView.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
+#include "Kelvora/Views/Sidebar.h"
 #include "Kelvora/Views/Symbols.h"
 
 namespace brantle {
@@ -64,8 +66,15 @@ KelvoraApp::KelvoraApp(Environment environment, QObject* parent)
     recordsWindow_->applyTheme();
     settingsWindow_->applyTheme();
 
-    menu_ = std::make_unique<RecorderMenu>(*signals_, [this](MenuCommand command) { perform(command); });
-    tray_ = new TrayPresence(*signals_, *menu_, this);
+    const auto performCommand = [this](MenuCommand command) { perform(command); };
+    menu_ = std::make_unique<RecorderMenu>(*signals_, performCommand);
+    windowMenu_ = std::make_unique<RecorderMenu>(*signals_, performCommand, MenuPlace::recordsWindow);
+    recordsView_->sidebar()->programMenuButton()->setMenu(windowMenu_.get());
+    tray_ = new TrayPresence(*signals_, *menu_, [this] { showRecords(); }, this);
+    tray_->setDesktopAppearance(recordsWindow_->appearance());
+    connect(recordsWindow_.get(), &ThemedWindow::themeChanged, tray_,
+            [this] { tray_->setDesktopAppearance(recordsWindow_->appearance()); });
+    connect(recordsWindow_.get(), &ThemedWindow::closed, this, &KelvoraApp::recordsWindowClosed);
 
     // Permissions granted in the desktop's settings show up as soon as the user comes back.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -100,6 +109,14 @@ void KelvoraApp::showRecords() {
         delegate_.attach(*controller_, [this] { showRecords(); });
         controller_->start();
     });
+}
+
+void KelvoraApp::recordsWindowClosed() {
+    if (tray_->icon() || toldStillRecording_ || !controller_->isRecording()) return;
+    toldStillRecording_ = true;
+    environment_.notify(QStringLiteral("Brantle 仍在记录"),
+                        QStringLiteral("关闭窗口不会停止记录。要退出，请再次打开 Brantle，"
+                                       "在窗口左上角的菜单中选择“退出Brantle”，或按 Ctrl+Q。"));
 }
 
 void KelvoraApp::showSettings() {

@@ -2,11 +2,15 @@
 
 #include <QObject>
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 #include "Kelvora/App/RecorderAppDelegate.h"
 #include "Kelvora/App/RecorderMenuItems.h"
 #include "Kelvora/Services/ControllerSignals.h"
+#include "Kelvora/Services/DesktopNotification.h"
 #include "Kelvora/Views/ApplicationIcon.h"
 
 namespace brantle {
@@ -33,6 +37,10 @@ public:
         std::vector<std::string> arguments;
         std::filesystem::path defaultDirectory;
         linux_capture::ApplicationAccessibilitySwitch* applicationAccessibility = nullptr;
+        // Shows a desktop notification (summary, body).
+        std::function<void(const QString&, const QString&)> notify = [](const QString& summary, const QString& body) {
+            sendDesktopNotification(summary, body);
+        };
     };
 
     explicit KelvoraApp(Environment environment, QObject* parent = nullptr);
@@ -49,6 +57,8 @@ public:
     RecorderController& controller() { return *controller_; }
     RecorderAppDelegate& delegate() { return delegate_; }
     RecorderMenu& menu() { return *menu_; }
+    // The same menu behind the records window's menu button.
+    RecorderMenu& windowMenu() { return *windowMenu_; }
     ControllerSignals& controllerSignals() { return *signals_; }
     ThemedWindow& recordsWindow() { return *recordsWindow_; }
     RecordsView& recordsView() { return *recordsView_; }
@@ -63,6 +73,8 @@ Q_SIGNALS:
 
 private:
     void addWindowShortcuts(QWidget& window);
+    // Without a tray, closing the window hides a program that goes on recording: say so once.
+    void recordsWindowClosed();
 
     Environment environment_;
     std::unique_ptr<RecorderController> controller_;
@@ -70,11 +82,13 @@ private:
     ApplicationIconProvider icons_;
     RecorderAppDelegate delegate_;
     std::unique_ptr<RecorderMenu> menu_;
+    std::unique_ptr<RecorderMenu> windowMenu_;
     std::unique_ptr<ThemedWindow> recordsWindow_;
     RecordsView* recordsView_ = nullptr;
     std::unique_ptr<ThemedWindow> settingsWindow_;
     TrayPresence* tray_ = nullptr;
     bool started_ = false;
+    bool toldStillRecording_ = false;
 };
 
 }  // namespace brantle

@@ -4,8 +4,9 @@
 
 namespace brantle {
 
-RecorderMenu::RecorderMenu(ControllerSignals& signals, std::function<void(MenuCommand)> perform, QWidget* parent)
-    : QMenu(parent), signals_(signals), perform_(std::move(perform)) {
+RecorderMenu::RecorderMenu(ControllerSignals& signals, std::function<void(MenuCommand)> perform, MenuPlace place,
+                           QWidget* parent)
+    : QMenu(parent), signals_(signals), perform_(std::move(perform)), place_(place) {
     connect(&signals_, &ControllerSignals::changed, this, &RecorderMenu::rebuild);
     rebuild();
 }
@@ -17,10 +18,20 @@ void RecorderMenu::rebuild() {
             addSeparator();
             continue;
         }
+        if (place_ == MenuPlace::recordsWindow && item.command == MenuCommand::openRecords) continue;
         QAction* action = addAction(literalMnemonics(item.text));
         action->setEnabled(item.enabled);
         action->setData(static_cast<int>(item.command));
-        if (!item.shortcut.isEmpty()) action->setShortcut(QKeySequence(item.shortcut, QKeySequence::PortableText));
+        if (!item.shortcut.isEmpty()) {
+            const QKeySequence keys(item.shortcut, QKeySequence::PortableText);
+            if (place_ == MenuPlace::recordsWindow) {
+                // The window has these keys itself; a second action with them would make
+                // them ambiguous. Shown only, in the menu's shortcut column.
+                action->setText(action->text() + u'\t' + keys.toString(QKeySequence::NativeText));
+            } else {
+                action->setShortcut(keys);
+            }
+        }
         const MenuCommand command = item.command;
         if (command != MenuCommand::none) {
             connect(action, &QAction::triggered, this, [this, command] { perform_(command); });

@@ -9,12 +9,17 @@
 
 namespace brantle {
 
-// The tray menu: rebuilt from the controller whenever one of its properties changes. Commands
-// that reach beyond the controller (windows, quitting) go to `perform`.
+// Where a recorder menu is shown. In the records window "查看记录" would only point at itself.
+enum class MenuPlace { tray, recordsWindow };
+
+// The tray menu, or the same menu in the records window: rebuilt from the controller whenever
+// one of its properties changes. Commands that reach beyond the controller (windows, quitting)
+// go to `perform`.
 class RecorderMenu final : public QMenu {
     Q_OBJECT
 public:
-    RecorderMenu(ControllerSignals& signals, std::function<void(MenuCommand)> perform, QWidget* parent = nullptr);
+    RecorderMenu(ControllerSignals& signals, std::function<void(MenuCommand)> perform, MenuPlace place = MenuPlace::tray,
+                 QWidget* parent = nullptr);
 
     void rebuild();
     // The action of a command, or nothing when the menu does not show it.
@@ -23,6 +28,7 @@ public:
 private:
     ControllerSignals& signals_;
     std::function<void(MenuCommand)> perform_;
+    MenuPlace place_;
 };
 
 }  // namespace brantle

@@ -67,4 +67,10 @@ QString trayIconLabel(const std::string& status) {
     return QStringLiteral("Brantle：") + QString::fromStdString(status);
 }
 
+QColor trayIconColor(Appearance desktopAppearance, const QString& currentDesktop) {
+    const bool darkPanel = desktopAppearance == Appearance::dark ||
+                           currentDesktop.split(u':').contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+    return darkPanel ? QColor(255, 255, 255) : QColor(28, 33, 32);
+}
+
 }  // namespace brantle

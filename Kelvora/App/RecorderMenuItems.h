@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <vector>
 
+#include "Kelvora/Views/Theme.h"
 #include "Platform/Controller/RecorderController.h"
 
 namespace brantle {
@@ -41,5 +43,8 @@ std::optional<PauseLength> pauseLengthOf(MenuCommand command);
 // The tray icon's symbol and its accessible label.
 const char* trayIconSymbol(bool isRecording);
 QString trayIconLabel(const std::string& status);
+// The symbol's colour on the panel: light on a dark panel. Panels follow the desktop's
+// appearance, except GNOME's top bar (named in XDG_CURRENT_DESKTOP), which is always dark.
+QColor trayIconColor(Appearance desktopAppearance, const QString& currentDesktop);
 
 }  // namespace brantle

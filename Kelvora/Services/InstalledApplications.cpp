@@ -50,4 +50,16 @@ std::vector<InstalledApplication> installedApplications(const QStringList& appli
     return apps;
 }
 
+QStringList applicationFolders(const QStringList& standardFolders, const QString& home) {
+    QStringList folders;
+    for (const QString& folder : standardFolders) folders << QDir::cleanPath(folder);
+    const QStringList exported{home + QStringLiteral("/.local/share/flatpak/exports/share/applications"),
+                               QStringLiteral("/var/lib/flatpak/exports/share/applications"),
+                               QStringLiteral("/var/lib/snapd/desktop/applications")};
+    for (const QString& folder : exported) {
+        if (!folders.contains(QDir::cleanPath(folder))) folders << QDir::cleanPath(folder);
+    }
+    return folders;
+}
+
 }  // namespace brantle

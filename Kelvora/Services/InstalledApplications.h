@@ -15,4 +15,9 @@ namespace brantle {
 // out. Ids of entries in subfolders join the path with "-", as the desktop-entry rules of freedesktop.org say.
 std::vector<InstalledApplication> installedApplications(const QStringList& applicationFolders, const QString& localeName);
 
+// The folders a launcher reads entries from: the XDG data folders' "applications", then the
+// ones Flatpak and Snap export to, when the session did not put them in XDG_DATA_DIRS (a
+// session started without their profile scripts).
+QStringList applicationFolders(const QStringList& standardFolders, const QString& home);
+
 }  // namespace brantle

@@ -132,8 +132,9 @@ std::optional<ApplicationBundleInfo> QtDesktopServices::readApplicationBundle(co
 }
 
 std::vector<InstalledApplication> QtDesktopServices::installedApplications() {
-    return brantle::installedApplications(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation),
-                                          QLocale::system().name());
+    return brantle::installedApplications(
+        applicationFolders(QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation), QDir::homePath()),
+        QLocale::system().name());
 }
 
 }  // namespace brantle

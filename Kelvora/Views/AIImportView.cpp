@@ -254,7 +254,7 @@ void AIImportView::setColors(const ThemeColors& colors) {
                            cssColor(colors.journalTint), cssColor(secondary, 0.6)));
     close_->setIcon(tintedSymbol("xmark.circle.fill", secondary));
     clearSearch_->setIcon(tintedSymbol("xmark.circle.fill", secondary));
-    copy_->setIcon(tintedSymbol("doc.on.doc", Qt::white));
+    copy_->setIcon(tintedSymbol("doc.on.doc", onTint(colors)));
     showMessage();
 }
 

@@ -69,10 +69,10 @@ void BarChart::paintEvent(QPaintEvent*) {
     painter.fillRect(QRectF(area.left(), area.bottom(), area.width(), 1), baseline);
 
     QFont valueFont = font();
-    valueFont.setPixelSize(12);
+    valueFont.setPointSizeF(textPoints(12));
     valueFont.setWeight(QFont::Medium);
     QFont labelFont = font();
-    labelFont.setPixelSize(11);
+    labelFont.setPointSizeF(textPoints(11));
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     for (size_t index = 0; index < bars_.size(); ++index) {
         const ChartBar& bar = bars_[index];

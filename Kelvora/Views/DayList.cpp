@@ -1,5 +1,6 @@
 #include "Kelvora/Views/DayList.h"
 
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 
@@ -20,7 +21,8 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         paintNavigationRow(*painter, option.rect, option.font, nullptr, model_.title(index.row()),
-                           model_.day(index.row()).count, model_.isSelected(index.row()));
+                           model_.day(index.row()).count, model_.isSelected(index.row()),
+                           option.state.testFlag(QStyle::State_HasFocus));
     }
 
 private:
@@ -30,7 +32,7 @@ private:
 }  // namespace
 
 void paintNavigationRow(QPainter& painter, const QRect& rect, const QFont& base, const char* symbol,
-                        const QString& title, std::optional<size_t> count, bool selected) {
+                        const QString& title, std::optional<size_t> count, bool selected, bool focused) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect row = rect.adjusted(8, 1, -8, -1);
@@ -40,6 +42,14 @@ void paintNavigationRow(QPainter& painter, const QRect& rect, const QFont& base,
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
         painter.drawRoundedRect(row, 8, 8);
+    }
+    // Where the keyboard is: a ring the selection's fill does not hide.
+    if (focused) {
+        QColor ring(Qt::white);
+        ring.setAlphaF(0.7f);
+        painter.setPen(QPen(ring, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(row).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
     }
     int left = row.left() + 10;
     if (symbol) {
@@ -53,7 +63,7 @@ void paintNavigationRow(QPainter& painter, const QRect& rect, const QFont& base,
                      title);
     if (count) {
         QFont countFont = base;
-        countFont.setPixelSize(12);
+        countFont.setPointSizeF(textPoints(12));
         countFont.setStyleHint(QFont::Monospace);
         painter.setFont(countFont);
         painter.setPen(selected ? QColor(Qt::white) : sidebarText());
@@ -80,7 +90,16 @@ void NavigationRow::setSelected(bool selected) {
 
 void NavigationRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintNavigationRow(painter, rect(), font(), symbol_, text(), std::nullopt, selected_);
+    paintNavigationRow(painter, rect(), font(), symbol_, text(), std::nullopt, selected_, hasFocus());
+}
+
+void NavigationRow::keyPressEvent(QKeyEvent* event) {
+    // A button takes Space; a row of a list is opened with Enter as well.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void DayListModel::setDays(std::vector<DayEntry> days, std::function<QString(const std::string&)> title,
@@ -97,8 +116,10 @@ int DayListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant DayListModel::data(const QModelIndex& index, int role) const {
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        return title(index.row()) + u' ' + QString::number(day(index.row()).count);
+    if (role == Qt::DisplayRole) return title(index.row()) + u' ' + QString::number(day(index.row()).count);
+    if (role == Qt::AccessibleTextRole) {
+        return title(index.row()) + QStringLiteral("，") + QString::number(day(index.row()).count) +
+               QStringLiteral(" 条记录") + (isSelected(index.row()) ? QStringLiteral("，已选中") : QString());
     }
     return {};
 }
@@ -116,7 +137,7 @@ DayList::DayList(QWidget* parent) : QListView(parent) {
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAccessibleName(QStringLiteral("按日期"));
     viewport()->setAutoFillBackground(false);
@@ -137,9 +158,25 @@ void DayList::show(std::vector<DayEntry> days, std::function<QString(const std::
     } else {
         model_.setDays(std::move(days), std::move(title), selected);
     }
+    // The keyboard starts from the shown day.
+    if (selected) {
+        if (const auto row = model_.rowOf(*selected); row && currentIndex().row() != *row) {
+            setCurrentIndex(model_.index(*row));
+        }
+    }
     if (selectionMoved) {
         if (const auto row = model_.rowOf(*selected)) scrollTo(model_.index(*row));
     }
+}
+
+void DayList::keyPressEvent(QKeyEvent* event) {
+    const bool open = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (open && currentIndex().isValid()) {
+        Q_EMIT dayChosen(model_.day(currentIndex().row()).key);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 }  // namespace brantle

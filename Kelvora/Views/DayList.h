@@ -15,7 +15,7 @@ namespace brantle {
 
 // One row of the sidebar's navigation: optional symbol, title, optional count, selection.
 void paintNavigationRow(QPainter& painter, const QRect& rect, const QFont& base, const char* symbol,
-                        const QString& title, std::optional<size_t> count, bool selected);
+                        const QString& title, std::optional<size_t> count, bool selected, bool focused = false);
 
 // "全部记录" and "输入统计".
 class NavigationRow final : public QAbstractButton {
@@ -28,6 +28,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const char* symbol_;
@@ -63,6 +64,7 @@ private:
     std::optional<std::string> selected_;
 };
 
+// The list of days; the arrow keys move through it and Enter or Space opens the focused day.
 class DayList final : public QListView {
     Q_OBJECT
 public:
@@ -73,6 +75,9 @@ public:
 
 Q_SIGNALS:
     void dayChosen(const std::string& key);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     DayListModel model_;

@@ -31,7 +31,7 @@ EmptyState::EmptyState(QWidget* parent) : QWidget(parent) {
     title_ = new QLabel(this);
     title_->setAlignment(Qt::AlignCenter);
     QFont titleFont = font();
-    titleFont.setPixelSize(20);
+    titleFont.setPointSizeF(textPoints(20));
     titleFont.setWeight(QFont::Medium);
     title_->setFont(titleFont);
     explanation_ = new QLabel(this);

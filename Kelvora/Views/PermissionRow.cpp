@@ -13,13 +13,13 @@ PermissionRow::PermissionRow(const QString& title, const QString& detail, QWidge
     setAccessibleName(title);
     auto* titleLabel = new QLabel(title, this);
     QFont titleFont = titleLabel->font();
-    titleFont.setPixelSize(13);
+    titleFont.setPointSizeF(textPoints(13));
     titleFont.setWeight(QFont::Medium);
     titleLabel->setFont(titleFont);
     auto* detailLabel = new QLabel(detail, this);
     detailLabel->setObjectName(QStringLiteral("secondaryText"));
     QFont detailFont = detailLabel->font();
-    detailFont.setPixelSize(12);
+    detailFont.setPointSizeF(textPoints(12));
     detailLabel->setFont(detailFont);
     limit_ = new QLabel(this);
     limit_->setObjectName(QStringLiteral("secondaryText"));

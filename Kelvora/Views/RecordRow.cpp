@@ -4,6 +4,8 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextOption>
 #include <QToolTip>
 
@@ -196,8 +198,59 @@ void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
     painter->restore();
 }
 
+std::optional<RecordRow::Buttons> RecordRow::buttonsOf(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const InputRecord* record = context_.recordAt(index.row());
+    if (!record) return std::nullopt;
+    const QPoint origin = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0).topLeft();
+    const auto layout = layoutFor(*record, option.rect, option.font);
+    return Buttons{layout->copyButton.translated(origin), layout->menuButton.translated(origin)};
+}
+
+std::optional<QRect> RecordRow::bodyOf(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const InputRecord* record = context_.recordAt(index.row());
+    if (!record) return std::nullopt;
+    const QPoint origin = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0).topLeft();
+    const auto layout = layoutFor(*record, option.rect, option.font);
+    // From below the application's name to the hairline under the text.
+    const int top = layout->name.bottom() + 2;
+    return QRect(layout->body.left(), top, layout->body.width(), layout->height - top - 2).translated(origin);
+}
+
+QWidget* RecordRow::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (!context_.recordAt(index.row())) return nullptr;
+    auto* text = new QPlainTextEdit(parent);
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setFont(option.font);
+    text->setAccessibleName(QStringLiteral("记录正文"));
+    text->document()->setDocumentMargin(0);
+    return text;
+}
+
+void RecordRow::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const InputRecord* record = context_.recordAt(index.row());
+    auto* text = qobject_cast<QPlainTextEdit*>(editor);
+    if (!record || !text) return;
+    text->setPlainText(QString::fromStdString(record->text()));
+    text->selectAll();
+}
+
+void RecordRow::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (const std::optional<QRect> body = bodyOf(option, index)) editor->setGeometry(*body);
+}
+
 bool RecordRow::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                             const QModelIndex& index) {
+    // A double click on a drawn button is two clicks on it, not a request to select text.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const std::optional<Buttons> buttons = buttonsOf(option, index);
+        if (buttons && (buttons->copy.contains(mouse->position().toPoint()) ||
+                        buttons->menu.contains(mouse->position().toPoint()))) {
+            return true;
+        }
+    }
     if (event->type() != QEvent::MouseButtonRelease) {
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }

@@ -60,6 +60,21 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    // Where a record row draws its copy and menu buttons, in the view's coordinates.
+    struct Buttons {
+        QRect copy;
+        QRect menu;
+    };
+    std::optional<Buttons> buttonsOf(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Where its text is, in the view's coordinates; the text can be selected there.
+    std::optional<QRect> bodyOf(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    // A read-only copy of the record's text over its body, to select part of it and copy.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
     // The tooltip of the drawn button under `position` (in the view), if there is one.
     std::optional<QString> buttonTip(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint position) const;
 

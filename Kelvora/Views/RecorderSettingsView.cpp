@@ -25,7 +25,7 @@ QLabel* smallSecondary(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("secondaryText"));
     QFont font = label->font();
-    font.setPixelSize(12);
+    font.setPointSizeF(textPoints(12));
     label->setFont(font);
     label->setWordWrap(true);
     return label;
@@ -121,7 +121,7 @@ RecorderSettingsView::RecorderSettingsView(ViewContext context, QWidget* parent)
     excludedColumn->addWidget(exclusionList_);
     addApplication_ = new QPushButton(QStringLiteral("添加应用…"), excluded);
     connect(addApplication_, &QPushButton::clicked, this,
-            [this] { selectExcludedApp(context_.controller, context_.desktop); });
+            [this] { selectExcludedApp(context_, this); });
     excludedColumn->addWidget(addApplication_, 0, Qt::AlignLeft);
     suggestionList_ = new QWidget(excluded);
     suggestionRows_ = new QVBoxLayout(suggestionList_);

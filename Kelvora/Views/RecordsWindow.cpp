@@ -1,6 +1,8 @@
 #include "Kelvora/Views/RecordsWindow.h"
 
+#include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include "Kelvora/Views/ViewContext.h"
@@ -9,8 +11,10 @@ namespace brantle {
 
 ThemedWindow::ThemedWindow(QWidget* parent) : QWidget(parent) {}
 
+// The application's palette tells the appearance: the window's own is coloured by its style
+// sheet (the paper of the appearance it shows), which would hide a change.
 void ThemedWindow::applyTheme() {
-    appearance_ = appearanceOf(palette());
+    appearance_ = appearanceOf(QGuiApplication::palette());
     applied_ = true;
     const ThemeColors& colors = themeColors(appearance_);
     applyJournalStyle(*this, colors, appearance_);
@@ -21,8 +25,13 @@ void ThemedWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange) return;
     // Style sheets set below change palettes too: act only on a real change of appearance.
-    if (applied_ && appearanceOf(palette()) == appearance_) return;
+    if (applied_ && appearanceOf(QGuiApplication::palette()) == appearance_) return;
     applyTheme();
+}
+
+void ThemedWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted()) Q_EMIT closed();
 }
 
 void fitToScreen(QWidget& window) {
@@ -47,7 +56,7 @@ void applyJournalStyle(QWidget& root, const ThemeColors& colors, Appearance appe
                            "QToolTip { color: %7; }")
                            .arg(cssColor(colors.journalPaper), cssColor(secondary), cssColor(colors.journalTint),
                                 cssColor(secondary, 0.25), cssColor(secondary, 0.9),
-                                appearance == Appearance::dark ? QStringLiteral("#10201d") : QStringLiteral("white"),
+                                cssColor(onTint(colors)),
                                 cssColor(text)));
     (void)text;
 }

@@ -18,9 +18,12 @@ public:
 
 Q_SIGNALS:
     void themeChanged(const brantle::ThemeColors& colors);
+    // The user closed the window (the program keeps running).
+    void closed();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     Appearance appearance_ = Appearance::light;

@@ -102,7 +102,7 @@ SetupView::SetupView(ViewContext context, QWidget* parent) : QWidget(parent), co
     exclusionRow->addLayout(exclusionTexts, 1);
     addExclusion_ = new QPushButton(QStringLiteral("添加…"), card_);
     connect(addExclusion_, &QPushButton::clicked, this,
-            [this] { selectExcludedApp(context_.controller, context_.desktop); });
+            [this] { selectExcludedApp(context_, this); });
     exclusionRow->addWidget(addExclusion_);
     cardColumn->addLayout(exclusionRow);
     suggestions_ = new QWidget(card_);

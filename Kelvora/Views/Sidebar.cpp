@@ -76,6 +76,15 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
     header->setSpacing(10);
     header->addWidget(icon);
     header->addWidget(title, 1);
+    programMenu_ = new QToolButton(this);
+    programMenu_->setIcon(tintedSymbol("ellipsis.circle", Qt::white));
+    programMenu_->setIconSize(QSize(20, 20));
+    programMenu_->setAutoRaise(true);
+    programMenu_->setPopupMode(QToolButton::InstantPopup);
+    programMenu_->setToolTip(QStringLiteral("Brantle 菜单"));
+    programMenu_->setAccessibleName(QStringLiteral("Brantle 菜单"));
+    programMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    header->addWidget(programMenu_);
 
     searchBox_ = new QWidget(this);
     searchBox_->setObjectName(QStringLiteral("searchBox"));
@@ -91,7 +100,7 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
     focusSearch_->setObjectName(QStringLiteral("shortcutHint"));
     focusSearch_->setAccessibleName(QStringLiteral("搜索记录"));
     focusSearch_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    focusSearch_->setFocusPolicy(Qt::NoFocus);
+    focusSearch_->setFocusPolicy(Qt::TabFocus);
     auto* searchRow = new QHBoxLayout(searchBox_);
     searchRow->setContentsMargins(9, 5, 6, 5);
     searchRow->setSpacing(6);
@@ -205,26 +214,27 @@ void Sidebar::setColors(const ThemeColors& colors) {
     setStyleSheet(QStringLiteral(
                       "#sidebar { background: %1; color: white; }"
                       "#sidebar QLabel { color: white; background: transparent; }"
-                      "#sidebarTitle { font-size: 19px; font-weight: 600; }"
-                      "#sidebarHeading { color: %2; font-size: 12px; font-weight: 500; }"
-                      "#sidebarStatus { font-size: 12px; }"
+                      "#sidebarTitle { font-size: %3; font-weight: 600; }"
+                      "#sidebarHeading { color: %2; font-size: %4; font-weight: 500; }"
+                      "#sidebarStatus { font-size: %4; }"
                       "#sidebarDivider { background: rgba(255, 255, 255, 31); }"
                       "#searchBox { background: rgba(255, 255, 255, 26); border-radius: 8px;"
                       "  border: 1px solid rgba(255, 255, 255, 23); }"
                       "#searchBox[focused=\"true\"] { border: 1px solid rgba(255, 255, 255, 140); }"
-                      "#searchBox QLineEdit { background: transparent; color: white; font-size: 13px; }"
-                      "#shortcutHint { color: %2; font-size: 11px; background: rgba(255, 255, 255, 20);"
+                      "#searchBox QLineEdit { background: transparent; color: white; font-size: %5; }"
+                      "#shortcutHint { color: %2; font-size: %6; background: rgba(255, 255, 255, 20);"
                       "  border: none; border-radius: 4px; padding: 1px 5px; }"
                       "#sidebarButton { color: white; background: rgba(255, 255, 255, 30);"
                       "  border: 1px solid rgba(255, 255, 255, 60); border-radius: 6px; padding: 3px 10px; }"
                       "#sidebarFlat { color: white; background: transparent; border: none; padding: 4px; }"
-                      "#demoLabel { color: %2; background: transparent; border: none; padding: 4px; font-size: 12px; }"
+                      "#demoLabel { color: %2; background: transparent; border: none; padding: 4px; font-size: %4; }"
                       "QToolButton { border: none; }"
                       "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 3px; min-height: 24px; }"
                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                      .arg(cssColor(colors.sidebarColor), cssColor(sidebarText())));
+                      .arg(cssColor(colors.sidebarColor), cssColor(sidebarText()), cssTextSize(19), cssTextSize(12),
+                           cssTextSize(13), cssTextSize(11)));
 }
 
 void Sidebar::show(const SidebarContent& content) {

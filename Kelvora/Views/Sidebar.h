@@ -70,6 +70,9 @@ public:
     QPushButton* folderButton() const { return folder_; }
     QPushButton* demoLabel() const { return demo_; }
     QToolButton* settingsButton() const { return settings_; }
+    // Beside the title: the program's menu (pause, exclude, folder, settings, quit), for
+    // desktops without a tray. Its menu is set by whoever owns those commands.
+    QToolButton* programMenuButton() const { return programMenu_; }
 
 Q_SIGNALS:
     void queryEdited(const std::string& query);
@@ -99,6 +102,7 @@ private:
     QPushButton* folder_;
     QPushButton* demo_;
     QToolButton* settings_;
+    QToolButton* programMenu_;
     bool accessibilityGranted_ = false;
 };
 

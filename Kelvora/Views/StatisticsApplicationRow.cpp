@@ -47,7 +47,7 @@ void StatisticsApplicationRow::paintEvent(QPaintEvent*) {
     x += kIconSize + kGap;
 
     QFont nameFont = font();
-    nameFont.setPixelSize(14);
+    nameFont.setPointSizeF(textPoints(14));
     painter.setFont(nameFont);
     painter.setPen(palette().color(QPalette::WindowText));
     const QRect name(x, 0, kNameWidth, height());
@@ -73,7 +73,7 @@ void StatisticsApplicationRow::paintEvent(QPaintEvent*) {
     }
 
     QFont figuresFont = font();
-    figuresFont.setPixelSize(12);
+    figuresFont.setPointSizeF(textPoints(12));
     figuresFont.setStyleHint(QFont::Monospace);
     painter.setFont(figuresFont);
     painter.setPen(secondary);

@@ -22,7 +22,7 @@ TimelineHeader::TimelineHeader(QWidget* parent) : QWidget(parent) {
     countLine_ = new QLabel(this);
     countLine_->setObjectName(QStringLiteral("secondaryText"));
     QFont countFont = font();
-    countFont.setPixelSize(13);
+    countFont.setPointSizeF(textPoints(13));
     countLine_->setFont(countFont);
 
     auto* titleRow = new QHBoxLayout;
@@ -76,7 +76,7 @@ void TimelineHeader::setColors(const ThemeColors& colors) {
     weekday_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(colors.journalAccent)));
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     filter_->setIcon(tintedSymbol("line.3.horizontal.decrease.circle", colors.journalTint));
-    export_->setIcon(tintedSymbol("square.and.arrow.up", Qt::white));
+    export_->setIcon(tintedSymbol("square.and.arrow.up", onTint(colors)));
     more_->setIcon(tintedSymbol("ellipsis.circle", colors.journalTint));
     (void)secondary;
 }

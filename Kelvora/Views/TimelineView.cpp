@@ -3,8 +3,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
+
+#include "Kelvora/Views/Symbols.h"
 
 namespace brantle {
 
@@ -53,6 +57,125 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
         if (QMenu* menu = recordMenu(row)) menu->popup(position);
     });
     connect(rows_, &RecordRow::headerClicked, this, [this](const std::string& day) { actions_.openDay(day); });
+
+    // The buttons belong to the window, not the list: a list shows its rows to the
+    // accessibility tree but not widgets inside it, so a screen reader would never find them.
+    const auto rowButton = [this](const QString& name) {
+        auto* button = new QToolButton(window());
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(name);
+        button->setAccessibleName(name);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->hide();
+        return button;
+    };
+    copyButton_ = rowButton(QStringLiteral("复制正文"));
+    moreButton_ = rowButton(QStringLiteral("更多操作"));
+    connect(copyButton_, &QToolButton::clicked, this, [this] { copyRow(currentIndex().row()); });
+    connect(moreButton_, &QToolButton::clicked, this, [this] {
+        if (QMenu* menu = recordMenu(currentIndex().row())) {
+            menu->popup(moreButton_->mapToGlobal(QPoint(0, moreButton_->height())));
+        }
+    });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { placeRowButtons(); });
+    // The record's text field ends with Escape or when focus leaves it.
+    connect(rows_, &QAbstractItemDelegate::closeEditor, this, [this](QWidget*, QAbstractItemDelegate::EndEditHint) {
+        const bool hadFocus = textIndex_.isValid() && indexWidget(textIndex_) && indexWidget(textIndex_)->hasFocus();
+        closeText();
+        if (hadFocus) setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TimelineView::openText(const QModelIndex& index) {
+    if (!index.isValid() || !model_.recordAt(index.row())) return;
+    closeText();
+    textIndex_ = QPersistentModelIndex(index);
+    // The rows are not editable: the field is opened as a persistent editor, which they allow.
+    openPersistentEditor(index);
+    if (QWidget* text = indexWidget(index)) text->setFocus(Qt::OtherFocusReason);
+}
+
+void TimelineView::closeText() {
+    if (!textIndex_.isValid()) return;
+    const QModelIndex index = textIndex_;
+    textIndex_ = QPersistentModelIndex();
+    closePersistentEditor(index);
+}
+
+void TimelineView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    const std::optional<RecordRow::Buttons> buttons = rows_->buttonsOf(option, index);
+    if (!buttons || buttons->copy.contains(event->position().toPoint()) || buttons->menu.contains(event->position().toPoint())) {
+        return;
+    }
+    openText(index);
+}
+
+void TimelineView::placeRowButtons() {
+    if (!copyButton_) return;
+    const QModelIndex current = currentIndex();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(current);
+    const std::optional<RecordRow::Buttons> buttons =
+        current.isValid() ? rows_->buttonsOf(option, current) : std::nullopt;
+    const bool onScreen = buttons && isVisible() && viewport()->rect().contains(buttons->copy) &&
+                          viewport()->rect().contains(buttons->menu);
+    if (!onScreen) {
+        // Focus must not vanish with a button that scrolled away.
+        if (copyButton_->hasFocus() || moreButton_->hasFocus()) setFocus(Qt::OtherFocusReason);
+        copyButton_->hide();
+        moreButton_->hide();
+        return;
+    }
+    const InputRecord* record = model_.recordAt(current.row());
+    const bool copied = record && isCopied(record->id);
+    QColor secondary = palette().color(QPalette::Text);
+    secondary.setAlphaF(0.55f);
+    copyButton_->setIcon(tintedSymbol(copied ? "checkmark" : "doc.on.doc", copied ? buttonColor_ : secondary));
+    moreButton_->setIcon(tintedSymbol("ellipsis", secondary));
+    QWidget* host = copyButton_->parentWidget();
+    copyButton_->setGeometry(QRect(viewport()->mapTo(host, buttons->copy.topLeft()), buttons->copy.size()));
+    moreButton_->setGeometry(QRect(viewport()->mapTo(host, buttons->menu.topLeft()), buttons->menu.size()));
+    copyButton_->raise();
+    moreButton_->raise();
+    copyButton_->show();
+    moreButton_->show();
+}
+
+void TimelineView::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    placeRowButtons();
+}
+
+void TimelineView::hideEvent(QHideEvent* event) {
+    QTreeView::hideEvent(event);
+    placeRowButtons();
+}
+
+void TimelineView::moveEvent(QMoveEvent* event) {
+    QTreeView::moveEvent(event);
+    placeRowButtons();
+}
+
+void TimelineView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    placeRowButtons();
+}
+
+void TimelineView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    placeRowButtons();
+}
+
+void TimelineView::updateGeometries() {
+    QTreeView::updateGeometries();
+    placeRowButtons();
 }
 
 void TimelineView::setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders) {
@@ -89,6 +212,8 @@ void TimelineView::chooseScrollMode() {
 
 void TimelineView::setColors(const ThemeColors& colors) {
     rows_->setColors(colors);
+    buttonColor_ = colors.journalTint;
+    placeRowButtons();
     viewport()->update();
 }
 
@@ -97,9 +222,11 @@ void TimelineView::copyRow(int row) {
     if (!record || !actions_.copyText(*record)) return;
     const Uuid id = record->id;
     copied_.insert(id);
+    placeRowButtons();
     viewport()->update();
     QTimer::singleShot(kCopiedFeedbackMs, this, [this, id] {
         copied_.erase(id);
+        placeRowButtons();
         viewport()->update();
     });
 }
@@ -120,6 +247,11 @@ void TimelineView::keyPressEvent(QKeyEvent* event) {
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
     const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        openText(currentIndex());
+        event->accept();
+        return;
+    }
     if (row >= 0 && (activate || menuKey || event->key() == Qt::Key_Delete)) {
         if (const auto day = model_.headerAt(row)) {
             if (activate) actions_.openDay(*day);

@@ -2,6 +2,8 @@
 
 #include <QTreeView>
 
+class QToolButton;
+
 #include <functional>
 #include <set>
 
@@ -38,17 +40,38 @@ public:
     // The record menu of a row, built but not shown (tests trigger its action).
     QMenu* recordMenu(int row);
 
+    // Real buttons over the drawn ones of the focused record: what Tab and a screen reader reach.
+    QToolButton* copyButton() const { return copyButton_; }
+    QToolButton* moreButton() const { return moreButton_; }
+    // Lays a record's text out in a read-only field over the row, for selecting a part of it
+    // (F2 or a double click); Escape or leaving it ends that.
+    void openText(const QModelIndex& index);
+    void closeText();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void chooseScrollMode();
+    void placeRowButtons();
 
     TimelineModel model_;
     RecordRow* rows_;
     Actions actions_;
     std::set<Uuid> copied_;
+    // Made after the view, which lays itself out while it is being made.
+    QToolButton* copyButton_ = nullptr;
+    QToolButton* moreButton_ = nullptr;
+    QColor buttonColor_;
+    QPersistentModelIndex textIndex_;
 };
 
 }  // namespace brantle

@@ -11,7 +11,8 @@ void ensureApplication() {
     if (QApplication::instance()) return;
     // No display or session bus is needed: everything is drawn offscreen, on the screen a screen
     // file describes; by default a common desktop screen, where every window opens at its size.
-    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:")) {
+    // The tests of a headless session ask for its X server instead.
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen:") && qgetenv("QT_QPA_PLATFORM") != "xcb") {
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" BRANTLE_TEST_SCREENS "/1920x1080.json");
     }
     static int argc = 1;
@@ -50,8 +51,9 @@ DesktopTest::~DesktopTest() {
 KelvoraApp& DesktopTest::launch(std::vector<std::string> extraArguments) {
     std::vector<std::string> arguments{"brantle"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    app = std::make_unique<KelvoraApp>(
-        KelvoraApp::Environment{loop, desktop, platform, arguments, dataDirectory});
+    KelvoraApp::Environment environment{loop, desktop, platform, arguments, dataDirectory};
+    environment.notify = [this](const QString& summary, const QString& body) { notifications.emplace_back(summary, body); };
+    app = std::make_unique<KelvoraApp>(std::move(environment));
     app->showRecords();
     settle();
     return *app;

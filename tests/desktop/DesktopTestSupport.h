@@ -51,6 +51,8 @@ protected:
     ManualMainLoop loop{kDesktopStart};
     ScriptedCapturePlatform platform;
     FakeDesktopServices desktop;
+    // The desktop notifications the program showed: summary and body.
+    std::vector<std::pair<QString, QString>> notifications;
     std::unique_ptr<KelvoraApp> app;
 };
 

@@ -9,6 +9,7 @@
 
 #include "DesktopTestSupport.h"
 #include "Kelvora/App/RecorderMenu.h"
+#include "Kelvora/App/TrayPresence.h"
 #include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/ExportRow.h"
 #include "Kelvora/Views/PauseChoices.h"
@@ -231,6 +232,88 @@ TEST_F(DesktopTest, QuitBeforeTheWindowAppearedEndsAtOnce) {
     delegate.requestTermination([&](bool canQuit) { answer = canQuit; });
     EXPECT_EQ(answer, true);
     EXPECT_FALSE(delegate.handleReopen()) << "the system does its default";
+}
+
+TEST_F(DesktopTest, RecordsWindowMenuOffersTheTrayMenuWithoutTheWindowItself) {
+    launch();
+    writeRecord("note", u"hello");
+    platform.focus("note");
+    settle();
+    QToolButton* button = view().sidebar()->programMenuButton();
+    ASSERT_TRUE(button->isVisibleTo(&app->recordsWindow()));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Brantle 菜单"));
+    ASSERT_EQ(button->menu(), &app->windowMenu());
+    QStringList texts;
+    QStringList keys;
+    for (QAction* action : button->menu()->actions()) {
+        if (action->isSeparator()) continue;
+        texts << action->text().section(u'\t', 0, 0);
+        keys << action->text().section(u'\t', 1);
+    }
+    EXPECT_EQ(keys.filter(QStringLiteral("Ctrl")), (QStringList{QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Q")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("正在记录"), QStringLiteral("暂停记录"),
+                                  QStringLiteral("暂停 15 分钟"), QStringLiteral("暂停 1 小时"), QStringLiteral("暂停到明天"),
+                                  QStringLiteral("不记录Text Editor"), QStringLiteral("打开记录文件夹"), QStringLiteral("设置…"),
+                                  QStringLiteral("退出Brantle")}));
+
+    // Its items act like the tray's: pausing, then quitting.
+    app->windowMenu().actionFor(MenuCommand::togglePause)->trigger();
+    settle();
+    EXPECT_TRUE(app->controller().isPaused());
+    EXPECT_EQ(app->windowMenu().actionFor(MenuCommand::togglePause)->text(), QStringLiteral("继续记录"));
+    app->windowMenu().actionFor(MenuCommand::openSettings)->trigger();
+    settle();
+    ASSERT_NE(app->settingsWindow(), nullptr);
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    int accepted = 0;
+    QObject::connect(app.get(), &KelvoraApp::quitAccepted, [&] { ++accepted; });
+    app->windowMenu().actionFor(MenuCommand::quit)->trigger();
+    for (int i = 0; i < 5 && accepted == 0; ++i) settle();
+    EXPECT_EQ(accepted, 1);
+}
+
+TEST_F(DesktopTest, ClosingTheWindowWithoutATraySaysOnceThatRecordingGoesOn) {
+    launch();
+    ASSERT_EQ(app->tray().icon(), nullptr) << "the offscreen desktop has no tray";
+    ASSERT_TRUE(app->controller().isRecording());
+    app->recordsWindow().close();
+    settle();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].first, QStringLiteral("Brantle 仍在记录"));
+    EXPECT_TRUE(notifications[0].second.contains(QStringLiteral("退出Brantle"))) << notifications[0].second.toStdString();
+    EXPECT_TRUE(notifications[0].second.contains(QStringLiteral("Ctrl+Q")));
+
+    // Once is enough.
+    app->showRecords();
+    settle();
+    app->recordsWindow().close();
+    settle();
+    EXPECT_EQ(notifications.size(), 1u);
+}
+
+TEST_F(DesktopTest, ClosingTheWindowWhilePausedSaysNothing) {
+    launch();
+    app->controller().togglePause();
+    settle();
+    app->recordsWindow().close();
+    settle();
+    EXPECT_TRUE(notifications.empty());
+}
+
+TEST(TrayIconColor, IsLightOnDarkPanels) {
+    struct Case {
+        Appearance appearance;
+        const char* desktop;
+        bool light;
+    };
+    const Case cases[] = {
+        {Appearance::light, "KDE", false},        {Appearance::dark, "KDE", true},
+        {Appearance::light, "ubuntu:GNOME", true}, {Appearance::light, "XFCE", false},
+        {Appearance::dark, "XFCE", true},          {Appearance::light, "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trayIconColor(c.appearance, QString::fromLatin1(c.desktop)).lightness() > 128, c.light) << c.desktop;
+    }
 }
 
 TEST_F(DesktopTest, QuitSavesTheOpenRecordAndIsAccepted) {

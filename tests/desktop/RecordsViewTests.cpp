@@ -1,9 +1,11 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include "DesktopTestSupport.h"
 #include "Kelvora/App/RecorderMenu.h"
 #include "Kelvora/Views/Banners.h"
+#include "Kelvora/Views/DayList.h"
 #include "Kelvora/Views/EmptyState.h"
 #include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/RecordsView.h"
@@ -364,6 +367,111 @@ TEST_F(RecordsViewTest, TheTimelineWorksFromTheKeyboardAndExplainsItsButtons) {
     const QString header = timeline.timelineModel().data(timeline.timelineModel().index(0), Qt::AccessibleTextRole).toString();
     EXPECT_EQ(header, QString::fromStdString(JournalDate::title("2024-05-01", true, loop.now(), "UTC")));
     EXPECT_TRUE(header.startsWith(QStringLiteral("今天")) || header.contains(QStringLiteral("5月1日"))) << header.toStdString();
+}
+
+TEST_F(RecordsViewTest, TheFocusedRecordHasRealButtonsAndPartOfItsTextCanBeSelectedAndCopied) {
+    launchWithRecords();
+    QWidget& window = app->recordsWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TimelineView& timeline = *view().timeline();
+    timeline.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(timeline.currentIndex().row(), 0);
+    const InputRecord first = *timeline.timelineModel().recordAt(0);
+
+    // The buttons sit where the row draws its own, and Tab reaches them after the list.
+    QToolButton* copy = timeline.copyButton();
+    QToolButton* more = timeline.moreButton();
+    ASSERT_TRUE(copy->isVisible());
+    ASSERT_TRUE(more->isVisible());
+    QStyleOptionViewItem option;
+    option.initFrom(timeline.viewport());
+    option.font = timeline.font();
+    option.rect = timeline.visualRect(timeline.currentIndex());
+    const std::optional<RecordRow::Buttons> drawn = timeline.rows().buttonsOf(option, timeline.currentIndex());
+    ASSERT_TRUE(drawn.has_value());
+    const auto onScreen = [&](const QRect& inViewport) {
+        return QRect(timeline.viewport()->mapTo(copy->parentWidget(), inViewport.topLeft()), inViewport.size());
+    };
+    EXPECT_EQ(copy->geometry(), onScreen(drawn->copy));
+    EXPECT_EQ(more->geometry(), onScreen(drawn->menu));
+    EXPECT_EQ(copy->accessibleName(), QStringLiteral("复制正文"));
+    EXPECT_EQ(more->accessibleName(), QStringLiteral("更多操作"));
+    QTest::keyClick(&timeline, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+    QTest::keyClick(copy, Qt::Key_Space);
+    EXPECT_EQ(desktop.clipboard, first.text());
+    QTest::keyClick(copy, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), more);
+
+    // They follow the keyboard to the next record.
+    timeline.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&timeline, Qt::Key_Down);
+    option.rect = timeline.visualRect(timeline.currentIndex());
+    EXPECT_EQ(copy->geometry(), onScreen(timeline.rows().buttonsOf(option, timeline.currentIndex())->copy));
+
+    // F2 lays the text out for selecting; Ctrl+C copies the part selected; Escape ends it.
+    const InputRecord second = *timeline.timelineModel().recordAt(1);
+    QTest::keyClick(&timeline, Qt::Key_F2);
+    auto* text = timeline.findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText().toStdString(), second.text());
+    EXPECT_EQ(text->accessibleName(), QStringLiteral("记录正文"));
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(second.text()).mid(5, 4));
+    QTest::keyClick(text, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(timeline.findChild<QPlainTextEdit*>() == nullptr || !timeline.findChild<QPlainTextEdit*>()->isVisible());
+    EXPECT_EQ(app->controller().records().size(), 3u) << "selecting changes no record";
+
+    // Off the timeline (the statistics) the buttons go too.
+    view().showStatistics();
+    settle();
+    EXPECT_FALSE(copy->isVisible());
+    EXPECT_FALSE(more->isVisible());
+}
+
+TEST_F(RecordsViewTest, TheDayListWorksFromTheKeyboard) {
+    launch();
+    writeRecord("note", u"yesterday's note");
+    loop.advanceBy(24 * 3600.0);
+    settle();
+    writeRecord("note", u"today's note");
+    ASSERT_EQ(view().state().day, "2024-05-02");
+    QWidget& window = app->recordsWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    DayList& days = *view().sidebar()->dayList();
+    ASSERT_EQ(days.days().rowCount(), 2);
+    days.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(days.hasFocus());
+    EXPECT_EQ(days.currentIndex().row(), 0) << "the keyboard starts on the shown day";
+    EXPECT_EQ(days.days().data(days.currentIndex(), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("今天，1 条记录，已选中"));
+    QTest::keyClick(&days, Qt::Key_Down);
+    EXPECT_EQ(days.currentIndex().row(), 1);
+    EXPECT_EQ(view().state().day, "2024-05-02") << "moving does not open";
+    QTest::keyClick(&days, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(view().state().day, "2024-05-01");
+    EXPECT_EQ(title(), QStringLiteral("5月1日"));
+    QTest::keyClick(&days, Qt::Key_Up);
+    QTest::keyClick(&days, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(view().state().day, "2024-05-02");
+
+    // "全部记录" and "输入统计" open with Enter too.
+    view().sidebar()->statisticsRow()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view().sidebar()->statisticsRow(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(view().state().reviewing);
 }
 
 TEST_F(RecordsViewTest, CopyButtonPutsTheTextOnTheClipboardAndShowsTheCheckMark) {

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
@@ -12,9 +14,11 @@
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/AIImportView.h"
 #include "Kelvora/Views/EmptyState.h"
+#include "Kelvora/Views/JournalStyle.h"
 #include "Kelvora/Views/RecorderSettingsView.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
+#include "Kelvora/Views/SelectExcludedApp.h"
 #include "Kelvora/Views/Sidebar.h"
 
 namespace brantle {
@@ -28,17 +32,8 @@ class ScreenshotTest : public DesktopTest {
 protected:
     static QPalette palette(Appearance appearance) {
         const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        QPalette palette = fusion->standardPalette();
-        if (appearance == Appearance::dark) {
-            palette.setColor(QPalette::Window, QColor(36, 38, 38));
-            palette.setColor(QPalette::WindowText, QColor(232, 234, 233));
-            palette.setColor(QPalette::Base, QColor(28, 30, 30));
-            palette.setColor(QPalette::Text, QColor(232, 234, 233));
-            palette.setColor(QPalette::Button, QColor(52, 56, 55));
-            palette.setColor(QPalette::ButtonText, QColor(232, 234, 233));
-            palette.setColor(QPalette::PlaceholderText, QColor(150, 156, 154));
-        }
-        return palette;
+        const QPalette light = fusion->standardPalette();
+        return appearance == Appearance::dark ? darkDesktopPalette(light) : light;
     }
     // `sampleY` is the row checked for colours; a fifth of the way down unless given.
     void save(QWidget& window, const QString& name, int sampleY = -1) {
@@ -72,7 +67,7 @@ protected:
 };
 
 TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new JournalStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(palette(appearance));
         const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light");
@@ -103,6 +98,19 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
         launch();
         app->showSettings();
         save(*app->settingsWindow(), QStringLiteral("settings") + suffix);
+        desktop.installed = {{"org.mozilla.firefox", "Firefox", {}, {}}, {"org.keepassxc.KeePassXC", "KeePassXC", {}, {}},
+                             {"org.gnome.TextEditor", "文本编辑器", {}, {}}, {"org.gnome.Evolution", "Evolution", {}, {}}};
+        app->settingsWindow()->findChild<RecorderSettingsView*>()->addApplicationButton()->click();
+        auto* picker = app->settingsWindow()->findChild<ApplicationPicker*>();
+        ASSERT_NE(picker, nullptr);
+        // The colours are checked along the first application's row.
+        picker->show();
+        settle();
+        const QRect firstRow = picker->list()->visualItemRect(picker->list()->item(0));
+        save(*picker, QStringLiteral("application-picker") + suffix,
+             picker->list()->viewport()->mapTo(picker, firstRow.center()).y());
+        picker->reject();
+        desktop.installed.clear();
         app.reset();
         desktop.data.clear();
     }
@@ -110,7 +118,7 @@ TEST_F(ScreenshotTest, MainScreensInLightAndDark) {
 }
 
 TEST_F(ScreenshotTest, EmptyStateAtTheMinimumAndDefaultSizesShowsItsWholeExplanation) {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new JournalStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(palette(appearance));
         const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark") : QStringLiteral("-light");

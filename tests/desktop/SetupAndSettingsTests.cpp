@@ -2,17 +2,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "DesktopTestSupport.h"
+#include "Kelvora/Services/InstalledApplications.h"
 #include "Kelvora/Views/PermissionRow.h"
 #include "Kelvora/Views/RecorderSettingsView.h"
 #include "Kelvora/Views/RecordsView.h"
 #include "Kelvora/Views/RecordsWindow.h"
+#include "Kelvora/Views/SelectExcludedApp.h"
 #include "Kelvora/Views/SetupView.h"
 #include "Platform/Store/RecordStore.h"
 
@@ -20,6 +25,31 @@ namespace brantle {
 namespace {
 
 using testing::DesktopTest;
+
+// The picker `button` opened: the application named `name` chosen and added.
+void pickApplication(QPushButton* button, const QString& name) {
+    button->click();
+    auto* picker = button->window()->findChild<ApplicationPicker*>();
+    ASSERT_NE(picker, nullptr);
+    const QList<QListWidgetItem*> found = picker->list()->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    picker->list()->setCurrentItem(found.front());
+    ASSERT_TRUE(picker->addButton()->isEnabled());
+    picker->addButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Names shown in the picker's list, in order, and whether each can be chosen.
+std::vector<std::string> shownApplications(const ApplicationPicker& picker) {
+    std::vector<std::string> shown;
+    for (int row = 0; row < picker.list()->count(); ++row) {
+        const QListWidgetItem* item = picker.list()->item(row);
+        if (item->isHidden()) continue;
+        shown.push_back(item->text().toStdString() + ((item->flags() & Qt::ItemIsEnabled) ? "" : " [x]"));
+    }
+    return shown;
+}
 
 TEST(SetupRules, StartRecordingNeedsAccessibilityAndNoError) {
     EXPECT_TRUE(canStartRecording(true, false));
@@ -47,13 +77,10 @@ TEST_F(DesktopTest, SetupShowsUntilFinishedAndStartFollowsAccessibility) {
     EXPECT_TRUE(setup.accessibilityRow()->isGranted());
     EXPECT_TRUE(setup.startButton()->isEnabled());
 
-    // Two exclusions added through the panel show by name.
-    desktop.bundles["/usr/share/applications/b.desktop"] = {std::string("org.b"), std::string("B"), std::nullopt};
-    desktop.bundles["/usr/share/applications/a.desktop"] = {std::string("org.a"), std::string("A"), std::nullopt};
-    desktop.openPanelAnswer = "/usr/share/applications/b.desktop";
-    setup.addExclusionButton()->click();
-    desktop.openPanelAnswer = "/usr/share/applications/a.desktop";
-    setup.addExclusionButton()->click();
+    // Two exclusions added through the picker show by name.
+    desktop.installed = {{"org.b", "B", {}, {}}, {"org.a", "A", {}, {}}};
+    pickApplication(setup.addExclusionButton(), QStringLiteral("B"));
+    pickApplication(setup.addExclusionButton(), QStringLiteral("A"));
     settle();
     EXPECT_EQ(setup.exclusionText()->text(), QStringLiteral("A、B"));
 
@@ -62,6 +89,77 @@ TEST_F(DesktopTest, SetupShowsUntilFinishedAndStartFollowsAccessibility) {
     EXPECT_TRUE(app->controller().hasCompletedSetup());
     EXPECT_TRUE(app->controller().isPaused());
     EXPECT_NE(view().currentWidget(), &setup) << "the records replace the setup view";
+}
+
+TEST_F(DesktopTest, ApplicationPickerListsInstalledApplicationsByNameAndFindsThemBySearch) {
+    desktop.installed = {
+        {"org.mozilla.firefox", "Firefox", {"Network"}, {"Internet", "WWW", "浏览器"}},
+        {"org.keepassxc.KeePassXC", "KeePassXC", {"Utility"}, {"password", "密码"}},
+        {"org.gnome.TextEditor", "文本编辑器", {"Utility"}, {"text", "editor"}},
+        {"org.gnome.Evolution", "Evolution", {"Office"}, {"email"}},
+        {"org.brantle.Brantle", "Brantle", {"Utility"}, {}},
+    };
+    desktop.data["excludedApps"] = R"([{"bundleID":"org.gnome.Evolution","name":"Evolution"}])";
+    launch();
+    app->showSettings();
+    settle();
+    auto* settings = app->settingsWindow()->findChild<RecorderSettingsView*>();
+    ASSERT_NE(settings, nullptr);
+    settings->addApplicationButton()->click();
+    auto* picker = app->settingsWindow()->findChild<ApplicationPicker*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("选择不记录的应用"));
+
+    struct Case {
+        const char* query;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        // Sorted by name as Chinese sorts (Han first); the program itself is not offered; an
+        // excluded one cannot be chosen.
+        {"", {"文本编辑器", "Evolution（已不记录） [x]", "Firefox", "KeePassXC"}},
+        {"fire", {"Firefox"}},
+        {"FIREFOX", {"Firefox"}},
+        {"浏览器", {"Firefox"}},
+        {"password", {"KeePassXC"}},
+        {"keepassxc", {"KeePassXC"}},
+        {"文本", {"文本编辑器"}},
+        {"gnome", {"文本编辑器", "Evolution（已不记录） [x]"}},
+        {"nothing like it", {}},
+    };
+    for (const Case& c : cases) {
+        picker->searchField()->setText(QString::fromUtf8(c.query));
+        EXPECT_EQ(shownApplications(*picker), c.shown) << c.query;
+    }
+
+    // An excluded application is never the choice; the first choosable match is highlighted.
+    picker->searchField()->setText(QStringLiteral("gnome"));
+    ASSERT_TRUE(picker->chosen().has_value());
+    EXPECT_EQ(picker->chosen()->bundleID, "org.gnome.TextEditor");
+    picker->searchField()->setText(QStringLiteral("evolution"));
+    EXPECT_FALSE(picker->chosen().has_value());
+    EXPECT_FALSE(picker->addButton()->isEnabled());
+
+    // Enter in the search field adds nothing; choosing and adding excludes by id and name.
+    picker->searchField()->setText(QStringLiteral("密码"));
+    QTest::keyClick(picker->searchField(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(app->controller().excludedApps().size(), 1u);
+    picker->addButton()->click();
+    settle();
+    const std::vector<AppIdentity> expected{{"Evolution", "org.gnome.Evolution"}, {"KeePassXC", "org.keepassxc.KeePassXC"}};
+    EXPECT_EQ(app->controller().excludedApps(), expected);
+}
+
+TEST(ApplicationFolders, FlatpakAndSnapExportsAreReadOnceAfterTheSessionsOwnFolders) {
+    const QStringList standard{QStringLiteral("/home/ada/.local/share/applications"), QStringLiteral("/usr/share/applications"),
+                               QStringLiteral("/var/lib/flatpak/exports/share/applications/")};
+    EXPECT_EQ(applicationFolders(standard, QStringLiteral("/home/ada")),
+              (QStringList{QStringLiteral("/home/ada/.local/share/applications"), QStringLiteral("/usr/share/applications"),
+                           QStringLiteral("/var/lib/flatpak/exports/share/applications"),
+                           QStringLiteral("/home/ada/.local/share/flatpak/exports/share/applications"),
+                           QStringLiteral("/var/lib/snapd/desktop/applications")}));
 }
 
 TEST_F(DesktopTest, SetupErrorDisablesStartAndRetryReloads) {

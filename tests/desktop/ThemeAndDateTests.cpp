@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QGlyphRun>
 #include <QPalette>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
 
 #include "Core/TimeZones.h"
 #include "DesktopTestSupport.h"
 #include "Kelvora/Views/JournalDate.h"
+#include "Kelvora/Views/JournalStyle.h"
 #include "Kelvora/Views/RecordsBrowser.h"
 #include "Kelvora/Views/Theme.h"
 
@@ -72,6 +82,72 @@ TEST(Theme, HeadingsOfDigitsAndChineseAreDrawnInOneWeight) {
                 << weight << " " << run.rawFont().familyName().toStdString() << " and "
                 << runs.front().rawFont().familyName().toStdString();
         }
+    }
+}
+
+// WCAG contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+TEST(Theme, TextAndIconsOnTheTintAreReadableInBothAppearances) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const ThemeColors& colors = themeColors(appearance);
+        EXPECT_GE(contrast(onTint(colors), colors.journalTint), 4.5) << (appearance == Appearance::dark);
+    }
+}
+
+// The largest contrast between the window's colour and any pixel of `area` in `image`.
+double strongestEdge(const QImage& image, const QRect& area, const QColor& window) {
+    double strongest = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) strongest = std::max(strongest, contrast(image.pixelColor(x, y), window));
+    }
+    return strongest;
+}
+
+TEST(Theme, UntickedCheckBoxesAndDateFieldsStandOutInFusionDark) {
+    testing::ensureApplication();
+    const std::unique_ptr<QStyle> fusion(new JournalStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const QPalette dark = darkDesktopPalette(fusion->standardPalette());
+    EXPECT_EQ(appearanceOf(dark), Appearance::dark);
+    for (const qreal ratio : {1.0, 2.0}) {
+        QWidget host;
+        host.setStyle(fusion.get());
+        host.setPalette(dark);
+        host.setAutoFillBackground(true);
+        auto* box = new QCheckBox(QStringLiteral("不记录"), &host);
+        auto* date = new QDateEdit(&host);
+        for (QWidget* child : {static_cast<QWidget*>(box), static_cast<QWidget*>(date)}) child->setStyle(fusion.get());
+        auto* column = new QVBoxLayout(&host);
+        column->addWidget(box);
+        column->addWidget(date);
+        host.resize(200, 90);
+        host.ensurePolished();
+        host.layout()->activate();
+        QPixmap pixmap(host.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        host.render(&pixmap);
+        const QImage image = pixmap.toImage();
+        const QColor window = dark.color(QPalette::Window);
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = fusion->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(box->pos());
+        const QRect indicatorPixels(indicator.topLeft() * ratio, indicator.size() * ratio);
+        EXPECT_GE(strongestEdge(image, indicatorPixels, window), 1.6) << "check box at " << ratio;
+        // The field's top edge, away from its text and arrows.
+        const QRect field = date->geometry();
+        const QRect topEdge(QPoint(field.left() + field.width() / 4, field.top()) * ratio, QSize(field.width() / 2, 1) * ratio);
+        EXPECT_GE(strongestEdge(image, topEdge, window), 1.6) << "date field at " << ratio;
     }
 }
 
