@@ -20,6 +20,8 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev
   # real browsers for the private-window test, under a window manager that activates windows
   openbox firefox-esr chromium
+  # a real editor with two desktop entries for one executable, for the exclusion test
+  mousepad
 )
 
 SUDO=""
