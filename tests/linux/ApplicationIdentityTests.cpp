@@ -185,6 +185,9 @@ TEST(ApplicationIdentity, AProgramStartedThroughAWrapperIsFoundByItsScriptItsPar
         {"an editor started from a terminal",
          {.executable = mousepad, .commandLine = {"mousepad"}, .controlGroups = scope + "app-gnome-debian\\x2dxterm-12.scope\n"},
          {"org.xfce.mousepad", {}, {"debian-xterm"}}},
+        // A shared folder says nothing about which application a program is.
+        {"an unknown program in a shared folder", {.executable = system.program("usr/bin/unknown-tool")},
+         {std::nullopt, {}, {"org.xfce.mousepad", "debian-xterm", "org.example.Maps", "org.example.Frobnicate"}}},
         // Nothing ties it to one entry: every entry of a Python script could be it.
         {"python running a module", {.executable = python, .commandLine = {"python3", "-m", "frobnicate"}},
          {std::nullopt, {"org.example.Frobnicate", "org.example.Quill"}, {"org.example.Foo"}}},
@@ -267,6 +270,23 @@ TEST(ApplicationIdentity, TheLaunchedEntryCountsOnlyForTheLaunchedProcess) {
         DesktopEntryLookup lookup(none.reader(), ProcessFiles(system.proc()));
         expectIdentity(lookup.lookup(kPID), c.expected, c.what);
     }
+}
+
+TEST(ApplicationIdentity, TheUsersOwnEntriesHideTheSystemsOnes) {
+    FakeSystem system;
+    const auto editor = system.program("usr/bin/editor");
+    const auto viewer = system.program("usr/bin/viewer");
+    system.entry("org.example.Editor", "Name=Editor\nExec=" + editor.string());
+    system.entry("org.example.Editor", "Name=My Editor\nExec=" + editor.string(), true);
+    system.entry("org.example.Viewer", "Name=Viewer\nExec=" + viewer.string());
+    system.entry("org.example.Viewer", "Name=Viewer\nExec=" + viewer.string() + "\nHidden=true", true);
+    system.process(kPID, FakeProcess{.executable = editor});
+    system.process(kPID + 1, FakeProcess{.executable = viewer});
+    Windows none;
+    DesktopEntryLookup lookup(none.reader(), ProcessFiles(system.proc()));
+    EXPECT_EQ(lookup.lookup(kPID).name, "My Editor");
+    // A hidden entry is a deleted one: the program is no entry's.
+    EXPECT_EQ(lookup.lookup(kPID + 1).desktopID, std::nullopt);
 }
 
 TEST(ApplicationIdentity, APidReusedByAnotherProgramIsLookedUpAgain) {
