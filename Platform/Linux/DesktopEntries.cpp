@@ -181,6 +181,24 @@ ProgramOf programOfCommand(const std::vector<std::string>& words) {
     return program;
 }
 
+std::string desktopEntryFoldersState() {
+    std::string state;
+    const auto add = [&](const fs::path& folder) {
+        std::error_code error;
+        const auto time = fs::last_write_time(folder, error);
+        state += folder.string() + '=' + (error ? "-" : std::to_string(time.time_since_epoch().count())) + ';';
+    };
+    for (const fs::path& folder : applicationFolders()) {
+        add(folder);
+        std::error_code error;
+        for (fs::recursive_directory_iterator item(folder, error), end; !error && item != end;
+             item.increment(error)) {
+            if (item->is_directory(error)) add(item->path());
+        }
+    }
+    return state;
+}
+
 std::vector<DesktopEntry> readDesktopEntries() {
     std::vector<DesktopEntry> entries;
     std::set<std::string> seen;

@@ -27,6 +27,9 @@ struct DesktopEntry {
 // later ones, a subfolder's entries named "subfolder-name". Hidden entries and entries whose
 // TryExec is missing are left out.
 std::vector<DesktopEntry> readDesktopEntries();
+// Changes whenever an entry may have been added, removed or replaced in those folders (their
+// and their subfolders' modification times), at the cost of a look at each folder.
+std::string desktopEntryFoldersState();
 
 // Interpreters and launchers: an executable of this kind says nothing about the application.
 // The interpreter's family name ("python" for python3.11), or nothing.

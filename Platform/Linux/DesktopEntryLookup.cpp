@@ -125,7 +125,9 @@ DesktopEntryLookup::Evidence DesktopEntryLookup::gather(ProcessID pid) {
     evidence.scope = launchScopeOf(files_.controlGroups(pid));
     evidence.sandboxID = sandboxOf(pid, environment, evidence.scope);
     if (evidence.sandboxID) return evidence;
-    evidence.sandboxUnreadable = isSandboxHelper(evidence.executable);
+    // A process of this user whose program cannot even be read is one a sandbox made
+    // untraceable (Flatpak's setuid bubblewrap does that to the proxy).
+    evidence.sandboxUnreadable = !evidence.executable || isSandboxHelper(evidence.executable);
 
     // The launcher's variables are inherited by every child; they name this process only when
     // the pid they carry is its own.
@@ -398,6 +400,10 @@ bool DesktopEntryLookup::entriesAreOlderThan(double seconds) const {
 const std::vector<DesktopEntry>& DesktopEntryLookup::entries() {
     if (!entriesAreOlderThan(kEntriesLifetime)) return entries_;
     entriesReadAt_ = monotonicSeconds();
+    // Reading every entry again takes a while; looking at the folders does not.
+    std::string state = desktopEntryFoldersState();
+    if (state == entryFoldersState_ && !entries_.empty()) return entries_;
+    entryFoldersState_ = std::move(state);
     entries_ = readDesktopEntries();
     return entries_;
 }

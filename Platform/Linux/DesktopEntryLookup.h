@@ -102,6 +102,7 @@ class DesktopEntryLookup {
     ProcessFiles files_;
     std::vector<DesktopEntry> entries_;
     double entriesReadAt_ = -1;
+    std::string entryFoldersState_;
     std::map<ProcessID, Cached> cache_;
 };
 

@@ -233,6 +233,7 @@ TEST(ApplicationIdentity, AFlatpakApplicationIsNamedByItsSandboxEvenBehindTheBus
         // The sandbox cannot be read: any Flatpak application could be behind the proxy.
         {"the proxy, nothing readable", {{kPID, {.executable = proxy}}},
          {std::nullopt, {"org.example.Notes", "org.example.Mail"}, {}}},
+        {"a process whose program cannot be read", {{kPID, {}}}, {std::nullopt, {"org.example.Notes", "org.example.Mail"}, {}}},
     };
     for (const Case& c : cases) {
         std::error_code error;
