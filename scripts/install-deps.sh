@@ -26,6 +26,8 @@ packages=(
   xterm lxterminal
   # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
   sway wtype qt6-wayland
+  # a real editor with two desktop entries for one executable, for the exclusion test
+  mousepad
 )
 
 SUDO=""

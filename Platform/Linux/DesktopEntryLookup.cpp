@@ -2,58 +2,31 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string_view>
+#include <tuple>
 
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
+#include <glib.h>
 
 #include "Core/UnicodeText.h"
 
 namespace brantle::linux_capture {
 namespace {
 
-// Installed entries are read again at most this often (seconds), and only when a process is
-// not found among them.
-constexpr double kEntriesLifetime = 30.0;
+namespace fs = std::filesystem;
 
-// Launchers and interpreters: an entry that starts one of these says nothing about which
-// program a process running it is.
-constexpr std::array<std::string_view, 12> kGenericExecutables{
-    "env", "sh", "bash", "dash", "flatpak", "python3", "python", "perl", "java", "node", "gjs",
-    "snap"};
+// Installed entries are read again at most this often (seconds), and sooner (at most once a
+// second) when a new process matches none of them.
+constexpr double kEntriesLifetime = 30.0;
+constexpr double kEntriesRetry = 1.0;
+
+// Programs Flatpak runs around a sandboxed application: the accessibility bus reaches the
+// application through a proxy, so the bus names the proxy's process.
+constexpr std::array<std::string_view, 3> kSandboxHelpers{"xdg-dbus-proxy", "bwrap",
+                                                          "flatpak-dbus-proxy"};
 
 double monotonicSeconds() {
     return static_cast<double>(g_get_monotonic_time()) / 1e6;
-}
-
-std::string withoutDesktopSuffix(std::string id) {
-    constexpr std::string_view suffix = ".desktop";
-    if (id.ends_with(suffix)) id.resize(id.size() - suffix.size());
-    return id;
-}
-
-std::string resolvedExecutable(const char* executable) {
-    if (!executable || !*executable) return {};
-    gchar* found = g_find_program_in_path(executable);
-    if (!found) return {};
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::canonical(found, error);
-    g_free(found);
-    if (error) return {};
-    return resolved.string();
-}
-
-bool isGeneric(const std::string& executable) {
-    const std::string base = std::filesystem::path(executable).filename().string();
-    return std::any_of(kGenericExecutables.begin(), kGenericExecutables.end(),
-                       [&](std::string_view generic) {
-                           return base == generic || base.starts_with("python");
-                       });
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -62,14 +35,39 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::optional<std::string> nameOfEntryFile(const std::string& path) {
-    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
-    if (!info) return std::nullopt;
-    std::optional<std::string> result;
-    // GAppInfo is an interface GDesktopAppInfo implements; its name is the localized Name.
-    if (const char* name = g_app_info_get_name(G_APP_INFO(info))) result = name;
-    g_object_unref(info);
-    return result;
+std::string_view lastPart(std::string_view id) {
+    const size_t dot = id.rfind('.');
+    return dot == std::string_view::npos ? id : id.substr(dot + 1);
+}
+
+std::string withoutDesktopSuffix(std::string id) {
+    constexpr std::string_view suffix = ".desktop";
+    if (id.ends_with(suffix)) id.resize(id.size() - suffix.size());
+    return id;
+}
+
+std::string canonicalPath(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::canonical(path, error);
+    return error ? std::string() : resolved.string();
+}
+
+// A folder that holds one application's files (/usr/lib/libreoffice/program, /opt/google/chrome)
+// rather than many applications' programs (/usr/bin, /usr/libexec, /app/bin).
+bool isApplicationFolder(const fs::path& folder) {
+    const std::string name = folder.filename().string();
+    if (name == "bin" || name == "sbin" || name == "games" || name == "libexec" ||
+        name.ends_with("-linux-gnu")) {
+        return false;
+    }
+    const fs::path parent = folder.parent_path();
+    return !(parent == "/" || parent == "/usr" || parent == "/usr/local" || parent.empty());
+}
+
+bool isSandboxHelper(const std::optional<std::string>& executable) {
+    if (!executable) return false;
+    const std::string base = fs::path(*executable).filename().string();
+    return std::find(kSandboxHelpers.begin(), kSandboxHelpers.end(), base) != kSandboxHelpers.end();
 }
 
 // A process's environment and desktop files hold bytes, not necessarily UTF-8; what is
@@ -77,152 +75,337 @@ std::optional<std::string> nameOfEntryFile(const std::string& path) {
 ProcessIdentity wellFormed(ProcessIdentity identity) {
     if (identity.desktopID) identity.desktopID = wellFormedUTF8(*identity.desktopID);
     if (identity.name) identity.name = wellFormedUTF8(*identity.name);
+    for (std::string& alias : identity.aliases) alias = wellFormedUTF8(alias);
     return identity;
+}
+
+std::optional<std::string> nameOfEntryFile(const std::string& path) {
+    GKeyFile* file = g_key_file_new();
+    std::optional<std::string> name;
+    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        if (gchar* value = g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP,
+                                                        G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr)) {
+            name = value;
+            g_free(value);
+        }
+    }
+    g_key_file_free(file);
+    return name;
 }
 
 }  // namespace
 
-std::map<std::string, std::string> processEnvironment(ProcessID pid) {
-    std::map<std::string, std::string> environment;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    if (!file) return environment;
-    std::string entry;
-    while (std::getline(file, entry, '\0')) {
-        const size_t equals = entry.find('=');
-        if (equals == std::string::npos) continue;
-        environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
-    }
-    return environment;
-}
-
-std::optional<unsigned long long> processStartTime(ProcessID pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    // The command name may hold spaces and parentheses: fields are counted after the last ')'.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(stat.substr(close + 1));
-    std::string field;
-    // Field 22 of the file is the 20th after the command name.
-    for (int index = 0; index < 20; ++index) {
-        if (!(fields >> field)) return std::nullopt;
-    }
-    try {
-        return std::stoull(field);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-DesktopEntryLookup::DesktopEntryLookup(WindowClasses windowClasses)
-    : windowClasses_(std::move(windowClasses)) {}
+DesktopEntryLookup::DesktopEntryLookup(WindowReader windows, ProcessFiles files)
+    : windows_(std::move(windows)), files_(std::move(files)) {}
 
 ProcessIdentity DesktopEntryLookup::lookup(ProcessID pid) {
-    const std::optional<unsigned long long> startTime = processStartTime(pid);
-    if (!startTime) return wellFormed(find(pid));
-    const auto cached = cache_.find(pid);
-    if (cached != cache_.end() && cached->second.startTime == *startTime)
-        return cached->second.identity;
-    ProcessIdentity identity = wellFormed(find(pid));
-    cache_[pid] = Cached{*startTime, identity};
-    return identity;
+    const ProcessWindows windows = windows_ ? windows_(pid) : ProcessWindows{};
+    const std::optional<unsigned long long> startTime = files_.startTime(pid);
+    if (!startTime) return wellFormed(identify(gather(pid), windows));
+    auto cached = cache_.find(pid);
+    if (cached == cache_.end() || cached->second.startTime != *startTime) {
+        std::erase_if(cache_, [&](const auto& item) { return !files_.startTime(item.first); });
+        cached = cache_.insert_or_assign(pid, Cached{*startTime, gather(pid)}).first;
+    }
+    return wellFormed(identify(cached->second.evidence, windows));
 }
 
-ProcessIdentity DesktopEntryLookup::find(ProcessID pid) {
-    ProcessIdentity identity;
-    std::error_code error;
-    const std::filesystem::path exe =
-        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (!error) identity.executable = exe.string();
+// --- The process's own facts ---------------------------------------------------------------
 
-    const std::map<std::string, std::string> environment = processEnvironment(pid);
+DesktopEntryLookup::Evidence DesktopEntryLookup::gather(ProcessID pid) {
+    entries();
+    Evidence evidence;
+    if (const auto exe = files_.executable(pid)) evidence.executable = exe->string();
+    const std::map<std::string, std::string> environment = files_.environment(pid);
     const auto variable = [&](const char* key) -> std::optional<std::string> {
         const auto found = environment.find(key);
         if (found == environment.end() || found->second.empty()) return std::nullopt;
         return found->second;
     };
+    evidence.scope = launchScopeOf(files_.controlGroups(pid));
+    evidence.sandboxID = sandboxOf(pid, environment, evidence.scope);
+    if (evidence.sandboxID) return evidence;
+    // A process of this user whose program cannot even be read is one a sandbox made
+    // untraceable (Flatpak's setuid bubblewrap does that to the proxy).
+    evidence.sandboxUnreadable = !evidence.executable || isSandboxHelper(evidence.executable);
 
     // The launcher's variables are inherited by every child; they name this process only when
     // the pid they carry is its own.
-    if (const auto file = variable("GIO_LAUNCHED_DESKTOP_FILE")) {
-        if (variable("GIO_LAUNCHED_DESKTOP_FILE_PID") == std::to_string(pid)) {
-            identity.desktopID =
-                withoutDesktopSuffix(std::filesystem::path(*file).filename().string());
-            identity.name = nameOfEntryFile(*file);
-            if (!identity.name) {
-                if (const auto entry = entryWithID(*identity.desktopID)) identity.name = entry->name;
-            }
-            return identity;
-        }
+    if (const auto file = variable("GIO_LAUNCHED_DESKTOP_FILE");
+        file && variable("GIO_LAUNCHED_DESKTOP_FILE_PID") == std::to_string(pid)) {
+        evidence.launchedID = withoutDesktopSuffix(fs::path(*file).filename().string());
+        evidence.launchedName = nameOfEntryFile(*file);
     }
-    if (const auto flatpak = variable("FLATPAK_ID")) {
-        identity.desktopID = *flatpak;
-        if (const auto entry = entryWithID(*flatpak)) identity.name = entry->name;
-        return identity;
-    }
-
-    if (identity.executable && !isGeneric(*identity.executable)) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            for (const Entry& entry : entries()) {
-                if (!entry.executable.empty() && entry.executable == *identity.executable) {
-                    identity.desktopID = entry.id;
-                    identity.name = entry.name;
-                    return identity;
-                }
-            }
-            // A program installed since the entries were read: read them again, once.
-            if (monotonicSeconds() - entriesReadAt_ < 1.0) break;
-            entriesReadAt_ = -1;
+    evidence.program = programOf(pid);
+    // A wrapper script that started this program without replacing itself by it.
+    if (const auto parent = files_.parent(pid)) {
+        const ProgramOf parentProgram = programOf(*parent);
+        if (!parentProgram.interpreter.empty() && !parentProgram.path.empty() &&
+            parentProgram.path != evidence.program.path) {
+            evidence.parentScript = parentProgram;
         }
     }
 
-    if (windowClasses_) {
-        for (const std::string& windowClass : windowClasses_(pid)) {
-            for (const Entry& entry : entries()) {
-                if ((!entry.startupWMClass.empty() && entry.startupWMClass == windowClass) ||
-                    equalIgnoringCase(entry.id, windowClass)) {
-                    identity.desktopID = entry.id;
-                    identity.name = entry.name;
-                    return identity;
-                }
-            }
-        }
-    }
-    return identity;
+    // A program installed since the entries were read: read them again.
+    const bool known = (evidence.launchedID && !withID(*evidence.launchedID).empty()) ||
+                       !withProgram(evidence.program.path).empty() ||
+                       (evidence.scope && !withID(evidence.scope->applicationID).empty());
+    if (!known && entriesAreOlderThan(kEntriesRetry)) entriesReadAt_ = -1;
+    return evidence;
 }
 
-const std::vector<DesktopEntryLookup::Entry>& DesktopEntryLookup::entries() {
-    const double now = monotonicSeconds();
-    if (entriesReadAt_ >= 0 && now - entriesReadAt_ < kEntriesLifetime) return entries_;
-    entriesReadAt_ = now;
-    entries_.clear();
-    GList* all = g_app_info_get_all();
-    for (GList* item = all; item; item = item->next) {
-        auto* info = static_cast<GAppInfo*>(item->data);
-        const char* id = g_app_info_get_id(info);
-        if (!id) continue;
-        Entry entry;
-        entry.id = withoutDesktopSuffix(id);
-        if (const char* name = g_app_info_get_name(info)) entry.name = name;
-        entry.executable = resolvedExecutable(g_app_info_get_executable(info));
-        if (!entry.executable.empty() && isGeneric(entry.executable)) entry.executable.clear();
-        if (G_IS_DESKTOP_APP_INFO(info)) {
-            if (const char* wmClass =
-                    g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info))) {
-                entry.startupWMClass = wmClass;
-            }
-        }
-        entries_.push_back(std::move(entry));
+std::optional<std::string> DesktopEntryLookup::sandboxOf(
+    ProcessID pid, const std::map<std::string, std::string>& environment,
+    const std::optional<LaunchScope>& scope) const {
+    if (auto id = files_.flatpakApplication(pid)) return id;
+    if (const auto found = environment.find("FLATPAK_ID");
+        found != environment.end() && !found->second.empty()) {
+        return found->second;
     }
-    g_list_free_full(all, g_object_unref);
-    return entries_;
-}
-
-std::optional<DesktopEntryLookup::Entry> DesktopEntryLookup::entryWithID(const std::string& id) {
-    for (const Entry& entry : entries()) {
-        if (entry.id == id) return entry;
+    if (scope && scope->isFlatpak) return scope->applicationID;
+    // The bus may name the proxy Flatpak put in front of the application, or the sandbox
+    // around it: the application is its parent's or a child's sandbox.
+    std::optional<std::string> executable;
+    if (const auto exe = files_.executable(pid)) executable = exe->string();
+    if (!isSandboxHelper(executable)) return std::nullopt;
+    std::vector<ProcessID> related = files_.children(pid);
+    if (const auto parent = files_.parent(pid)) related.push_back(*parent);
+    for (const ProcessID other : related) {
+        if (auto id = files_.flatpakApplication(other)) return id;
     }
     return std::nullopt;
+}
+
+ProgramOf DesktopEntryLookup::programOf(ProcessID pid) const {
+    ProgramOf program;
+    const auto exe = files_.executable(pid);
+    if (!exe) return program;
+    const std::string executable = canonicalPath(*exe).empty() ? exe->string() : canonicalPath(*exe);
+    program.interpreter = interpreterNamed(executable);
+    if (program.interpreter.empty()) {
+        program.path = executable;
+        return program;
+    }
+    // An interpreter's script is its first argument that is no option.
+    const std::vector<std::string> words = files_.commandLine(pid);
+    for (size_t index = 1; index < words.size(); ++index) {
+        const std::string& word = words[index];
+        if (word == "-c" || word == "-m" || word == "-e") break;
+        if (word.empty() || word.starts_with('-')) continue;
+        fs::path script(word);
+        if (script.is_relative()) {
+            const auto folder = files_.workingFolder(pid);
+            if (!folder) break;
+            script = *folder / script;
+        }
+        program.path = canonicalPath(script);
+        break;
+    }
+    return program;
+}
+
+// --- Matching entries ----------------------------------------------------------------------
+
+DesktopEntryLookup::Indices DesktopEntryLookup::withClass(const WindowClass& windowClass) const {
+    const auto named = [&](std::string_view text) {
+        return (!windowClass.className.empty() && equalIgnoringCase(text, windowClass.className)) ||
+               (!windowClass.instance.empty() && equalIgnoringCase(text, windowClass.instance));
+    };
+    Indices declared, byID;
+    for (size_t index = 0; index < entries_.size(); ++index) {
+        const DesktopEntry& entry = entries_[index];
+        if (!entry.startupWMClass.empty() && named(entry.startupWMClass)) declared.insert(index);
+        if (named(entry.id) || named(lastPart(entry.id))) byID.insert(index);
+    }
+    // What an entry declares wins over a guess from ids.
+    return declared.empty() ? byID : declared;
+}
+
+DesktopEntryLookup::Indices DesktopEntryLookup::withProgram(const std::string& path) const {
+    Indices found;
+    if (path.empty()) return found;
+    for (size_t index = 0; index < entries_.size(); ++index) {
+        if (entries_[index].program.path == path) found.insert(index);
+    }
+    return found;
+}
+
+DesktopEntryLookup::Indices DesktopEntryLookup::withID(const std::string& id) const {
+    Indices found;
+    for (size_t index = 0; index < entries_.size(); ++index) {
+        if (entries_[index].id == id || entries_[index].flatpakID == id) found.insert(index);
+    }
+    return found;
+}
+
+DesktopEntryLookup::Indices DesktopEntryLookup::siblingsOf(size_t entry) const {
+    Indices found = withProgram(entries_[entry].program.path);
+    found.insert(entry);
+    const std::string& windowClass = entries_[entry].startupWMClass;
+    if (windowClass.empty()) return found;
+    for (size_t index = 0; index < entries_.size(); ++index) {
+        if (equalIgnoringCase(entries_[index].startupWMClass, windowClass)) found.insert(index);
+    }
+    return found;
+}
+
+size_t DesktopEntryLookup::best(const Indices& candidates, const Indices& preferred) const {
+    return *std::min_element(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+        const auto key = [&](size_t index) {
+            const DesktopEntry& entry = entries_[index];
+            return std::make_tuple(!preferred.contains(index), entry.isSecondary, entry.id.size(),
+                                   std::string_view(entry.id));
+        };
+        return key(a) < key(b);
+    });
+}
+
+ProcessIdentity DesktopEntryLookup::identify(const Evidence& evidence, const ProcessWindows& windows) {
+    entries();
+    ProcessIdentity identity;
+    identity.executable = evidence.executable;
+    std::set<std::string> aliases;
+    const auto addEntry = [&](size_t index) {
+        aliases.insert(entries_[index].id);
+        if (!entries_[index].flatpakID.empty()) aliases.insert(entries_[index].flatpakID);
+    };
+    const auto finish = [&] {
+        if (identity.desktopID) aliases.erase(*identity.desktopID);
+        identity.aliases.assign(aliases.begin(), aliases.end());
+        return identity;
+    };
+
+    // A sandbox says for certain which application runs in it.
+    if (evidence.sandboxID) {
+        identity.desktopID = *evidence.sandboxID;
+        const Indices own = withID(*evidence.sandboxID);
+        for (const size_t index : own) addEntry(index);
+        if (!own.empty()) identity.name = entries_[best(own, withID(*evidence.sandboxID))].name;
+        return finish();
+    }
+
+    // The windows the process shows, the active one alone when it is known.
+    const Indices active = windows.active ? withClass(*windows.active) : Indices{};
+    std::vector<Indices> groups;
+    for (const WindowClass& window : windows.all) {
+        Indices group = withClass(window);
+        if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(std::move(group));
+    }
+    std::vector<WindowClass> shown;
+    if (windows.active) {
+        shown.push_back(*windows.active);
+    } else {
+        shown = windows.all;
+    }
+    Indices shownEntries;
+    for (const Indices& group : groups) shownEntries.insert(group.begin(), group.end());
+    if (windows.active) shownEntries = active;
+
+    const Indices launched = evidence.launchedID ? withID(*evidence.launchedID) : Indices{};
+    Indices sameProgram = withProgram(evidence.program.path);
+    const Indices parentScript = withProgram(evidence.parentScript.path);
+    sameProgram.insert(parentScript.begin(), parentScript.end());
+    Indices certain = launched;
+    certain.insert(sameProgram.begin(), sameProgram.end());
+
+    Indices sameFolder;
+    if (!evidence.program.path.empty()) {
+        const fs::path folder = fs::path(evidence.program.path).parent_path();
+        if (isApplicationFolder(folder)) {
+            for (size_t index = 0; index < entries_.size(); ++index) {
+                const std::string& path = entries_[index].program.path;
+                if (!path.empty() && fs::path(path).parent_path() == folder) sameFolder.insert(index);
+            }
+        }
+    }
+    const std::optional<std::string> scopeID =
+        evidence.scope ? std::optional<std::string>(evidence.scope->applicationID) : std::nullopt;
+    const Indices scopeEntries = scopeID ? withID(*scopeID) : Indices{};
+
+    std::optional<size_t> primary;
+    if (!active.empty()) {
+        primary = best(active, active);
+    } else if (evidence.launchedID) {
+        identity.desktopID = *evidence.launchedID;
+        identity.name = evidence.launchedName;
+        if (!launched.empty()) primary = best(launched, shownEntries);
+    } else if (!sameProgram.empty()) {
+        primary = best(sameProgram, shownEntries);
+    } else if (groups.size() == 1) {
+        primary = best(groups.front(), groups.front());
+    } else if (scopeID) {
+        identity.desktopID = *scopeID;
+        if (!scopeEntries.empty()) primary = best(scopeEntries, shownEntries);
+    } else if (!sameFolder.empty()) {
+        primary = best(sameFolder, shownEntries);
+    } else if (!groups.empty()) {
+        primary = best(shownEntries, shownEntries);
+    }
+    if (primary) {
+        if (!identity.desktopID) identity.desktopID = entries_[*primary].id;
+        if (!identity.name) identity.name = entries_[*primary].name;
+    }
+
+    // Every way the same application appears.
+    Indices related = active;
+    related.insert(certain.begin(), certain.end());
+    for (const Indices& group : groups) related.insert(group.begin(), group.end());
+    if (primary) {
+        const Indices siblings = siblingsOf(*primary);
+        related.insert(siblings.begin(), siblings.end());
+    }
+    // Nothing ties the process to one entry: everything it could be.
+    const bool identified = !active.empty() || !certain.empty() || groups.size() == 1;
+    if (!identified) {
+        if (scopeID) aliases.insert(*scopeID);
+        related.insert(scopeEntries.begin(), scopeEntries.end());
+        related.insert(sameFolder.begin(), sameFolder.end());
+        if (!evidence.program.interpreter.empty()) {
+            for (size_t index = 0; index < entries_.size(); ++index) {
+                if (entries_[index].program.interpreter == evidence.program.interpreter)
+                    related.insert(index);
+            }
+        }
+        if (evidence.sandboxUnreadable) {
+            for (size_t index = 0; index < entries_.size(); ++index) {
+                if (!entries_[index].flatpakID.empty()) related.insert(index);
+            }
+        }
+    }
+    // An entry declaring a window class none of the shown windows has is another application
+    // of a shared program (LibreOffice's Calc while a Writer window is in front).
+    const auto declaresOtherClass = [&](size_t index) {
+        const std::string& declared = entries_[index].startupWMClass;
+        if (declared.empty() || shown.empty()) return false;
+        return std::none_of(shown.begin(), shown.end(), [&](const WindowClass& window) {
+            return equalIgnoringCase(declared, window.className) ||
+                   equalIgnoringCase(declared, window.instance);
+        });
+    };
+    for (const size_t index : related) {
+        if (!declaresOtherClass(index)) addEntry(index);
+    }
+    // A launched entry that is not installed (any more) still names the process.
+    if (evidence.launchedID && launched.empty()) aliases.insert(*evidence.launchedID);
+    return finish();
+}
+
+// --- Installed entries ---------------------------------------------------------------------
+
+bool DesktopEntryLookup::entriesAreOlderThan(double seconds) const {
+    return entriesReadAt_ < 0 || monotonicSeconds() - entriesReadAt_ >= seconds;
+}
+
+const std::vector<DesktopEntry>& DesktopEntryLookup::entries() {
+    if (!entriesAreOlderThan(kEntriesLifetime)) return entries_;
+    entriesReadAt_ = monotonicSeconds();
+    // Reading every entry again takes a while; looking at the folders does not.
+    std::string state = desktopEntryFoldersState();
+    if (state == entryFoldersState_ && !entries_.empty()) return entries_;
+    entryFoldersState_ = std::move(state);
+    entries_ = readDesktopEntries();
+    return entries_;
 }
 
 }  // namespace brantle::linux_capture

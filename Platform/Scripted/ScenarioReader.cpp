@@ -294,7 +294,7 @@ class Reader {
         for (size_t index = 0; index < value.size(); ++index) {
             const std::string where = "apps[" + std::to_string(index) + "]";
             const Json& item = object(value[index], where);
-            allowOnly(item, where, {"pid", "bundleID", "name", "regular", "bundlePath"});
+            allowOnly(item, where, {"pid", "bundleID", "name", "regular", "bundlePath", "aliases"});
             if (!item.contains("pid")) throw Invalid{where, "missing \"pid\""};
             Application app;
             app.pid = pid(item["pid"], member(where, "pid"));
@@ -310,6 +310,14 @@ class Reader {
                 app.isRegular = boolean(item["regular"], member(where, "regular"));
             if (item.contains("bundlePath")) {
                 app.bundlePath = optionalString(item["bundlePath"], member(where, "bundlePath"));
+            }
+            if (item.contains("aliases")) {
+                const std::string listWhere = member(where, "aliases");
+                const Json& list = array(item["aliases"], listWhere);
+                for (size_t alias = 0; alias < list.size(); ++alias) {
+                    app.aliases.push_back(
+                        string(list[alias], listWhere + "[" + std::to_string(alias) + "]"));
+                }
             }
             result.push_back(std::move(app));
         }

@@ -110,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"paste", 0, "a confirmed paste, an unconfirmed one, an expired one; the trace"},
                       Case{"password-field", 0, "nothing of a password field, nor of a field turning into one"},
                       Case{"excluded-app", 0, "excluded applications, excluding and removing while recording"},
+                      Case{"excluded-alias", 0, "an application excluded under another id it appears as, or under an id it may be"},
                       Case{"midnight", 0, "a change of day closes the record"},
                       Case{"composition", 0, "input method composition is recorded once committed"},
                       Case{"save-failure-retry", 0, "writes fail, text is held, retry saves it"},
