@@ -141,6 +141,7 @@ class ScriptedCapturePlatform : public CapturePlatform {
 
     bool isAccessibilityTrusted() override { return accessibilityTrusted_; }
     bool isSecureInputEnabled() override { return secureInput_; }
+    bool isSessionActive() override { return sessionActive_; }
     bool isInputMonitoringGranted() override { return inputMonitoring_; }
 
     std::optional<Application> frontmostApplication() override;
