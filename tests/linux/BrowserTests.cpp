@@ -17,6 +17,7 @@
 #include "Core/RecordExport.h"
 #include "tests/linux/DesktopSession.h"
 #include "tests/linux/JournalOnDisk.h"
+#include "tests/linux/WindowManager.h"
 
 namespace {
 
@@ -73,14 +74,8 @@ const Browser kFirefox{"Firefox", "firefox-esr", firefoxCommand};
 const Browser kChromium{"Chromium", "chromium", chromiumCommand};
 
 // Waits until a window whose name contains `name` exists; its id, or empty.
-std::string waitForWindow(const std::string& name, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    do {
-        const std::string window = output("xdotool search --name '" + name + "' | head -n 1");
-        if (!window.empty()) return window;
-        pause(100ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
+std::string waitForWindowNamed(const std::string& name, std::chrono::milliseconds limit) {
+    return waitForWindow("--name '" + name + "'", limit);
 }
 
 // A page with one focused text area; its title is `label` and the number of characters in it.
@@ -114,18 +109,7 @@ class BrowserCapture : public ::testing::TestWithParam<Browser> {
                           test.substr(test.rfind('/') + 1) + "-" + test.substr(0, test.find('/'))));
         ASSERT_TRUE(prepareKeyboard(std::string(kNormalText) + kMoreText + kPrivateText +
                                     "HiddenRevealed"));
-        windowManager_ =
-            std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox"},
-                                    session_->root() / "openbox.out", session_->environment());
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") ==
-                   std::string::npos &&
-               std::chrono::steady_clock::now() < end) {
-            pause(50ms);
-        }
-        ASSERT_NE(output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id"),
-                  std::string::npos)
-            << "openbox manages the windows";
+        windowManager_ = startWindowManager(*session_);
     }
     void TearDown() override {
         browser_.reset();
@@ -140,14 +124,14 @@ class BrowserCapture : public ::testing::TestWithParam<Browser> {
 
     // Raises the window named `name` and gives it the keyboard focus.
     void activate(const std::string& name) {
-        const std::string window = waitForWindow(name, 10s);
+        const std::string window = waitForWindowNamed(name, 10s);
         ASSERT_FALSE(window.empty()) << "a window named " << name;
-        ASSERT_EQ(run("timeout 10 xdotool windowactivate --sync " + window), 0);
+        ASSERT_TRUE(activateWindow(window));
     }
     // Types into the focused window and waits until the page counts `total` characters.
     void type(const std::string& text, const std::string& label, size_t total) {
         ASSERT_EQ(run("xdotool type --delay 40 '" + text + "'"), 0);
-        ASSERT_FALSE(waitForWindow(label + " " + std::to_string(total), 20s).empty())
+        ASSERT_FALSE(waitForWindowNamed(label + " " + std::to_string(total), 20s).empty())
             << "the " << label << " page shows every character typed";
     }
 
@@ -195,11 +179,11 @@ TEST_P(BrowserCapture, NothingTypedInAPrivateWindowIsRecorded) {
     browser_ =
         std::make_unique<Child>(browser.command(profile, "file://" + normalPage.string(), false),
                                 session.root() / "browser.out", session.environment());
-    ASSERT_FALSE(waitForWindow("Brantle normal 0", 60s).empty())
+    ASSERT_FALSE(waitForWindowNamed("Brantle normal 0", 60s).empty())
         << readFile(session.root() / "browser.out.err");
     Child handOver(browser.command(profile, "file://" + privatePage.string(), true),
                    session.root() / "hand-over.out", session.environment());
-    ASSERT_FALSE(waitForWindow("Brantle private 0", 60s).empty())
+    ASSERT_FALSE(waitForWindowNamed("Brantle private 0", 60s).empty())
         << readFile(session.root() / "hand-over.out.err");
 
     // The normal window is recorded.
@@ -277,7 +261,7 @@ TEST_P(BrowserCapture, AShownPasswordStaysSecret) {
     const size_t seen = session.trace().size();
     browser_ = std::make_unique<Child>(browser.command(profile, "file://" + page.string(), false),
                                        session.root() / "browser.out", session.environment());
-    ASSERT_FALSE(waitForWindow("Brantle pw 0", 60s).empty())
+    ASSERT_FALSE(waitForWindowNamed("Brantle pw 0", 60s).empty())
         << readFile(session.root() / "browser.out.err");
     ASSERT_NO_FATAL_FAILURE(activate("Brantle pw"));
     ASSERT_TRUE(session.waitForTrace("value=已暂停 · 密码输入", seen, 30s))
@@ -319,7 +303,7 @@ TEST_P(BrowserCapture, IdleAfterMenusAndTheFindBarOpenedAndClosed) {
     size_t seen = session.trace().size();
     browser_ = std::make_unique<Child>(browser.command(profile, "file://" + page.string(), false),
                                        session.root() / "browser.out", session.environment());
-    ASSERT_FALSE(waitForWindow("Brantle idle 0", 60s).empty())
+    ASSERT_FALSE(waitForWindowNamed("Brantle idle 0", 60s).empty())
         << readFile(session.root() / "browser.out.err");
     ASSERT_NO_FATAL_FAILURE(activate("Brantle idle"));
     ASSERT_TRUE(session.waitForTrace("baseline bundle=" + browser.desktopID, seen, 30s))
