@@ -180,6 +180,26 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
         }
         ASSERT_NE(readFile(field.output).find(done, before), std::string::npos) << line;
     }
+    // Starts the program recording `target` and brings the target's single-line field, which
+    // has the focus at start, in front of it; returns once the program follows that field.
+    void startRecording(const TestApplication& target, std::unique_ptr<Child>& program) {
+        // The sanitizers' settings of the test run, with the reports from system libraries
+        // that only the desktop program loads left out.
+        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        program = session_->startProgram(
+            BRANTLE_PROGRAM, target.desktopID,
+            {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+             ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS});
+        ASSERT_TRUE(session_->waitForTrace("] start", 0, 30s))
+            << readFile(session_->programOutput()) << session_->trace();
+        // The program's own window may have taken the focus when it appeared.
+        pause(500ms);
+        const size_t seen = session_->trace().size();
+        ASSERT_TRUE(focusWindow(target.windowTitle));
+        ASSERT_TRUE(session_->waitForTrace(
+            "baseline bundle=" + target.desktopID + " role=AXTextField", seen, 10s))
+            << session_->trace();
+    }
     static void focus(const Field& field) {
         ASSERT_TRUE(field.application->send("focus " + field.name));
         const ApplicationState state =
@@ -205,28 +225,14 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
     Field password{app.get(), session.applicationOutput(target), "password", "", ""};
     Field otherSingle{otherApp.get(), session.applicationOutput(other), "single", "", ""};
 
-    // The sanitizers' settings of the test run, with the reports from system libraries that
-    // only the desktop program loads left out.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    std::unique_ptr<Child> program = session.startProgram(
-        BRANTLE_PROGRAM, target.desktopID,
-        {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
-         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS});
-    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
-        << readFile(session.programOutput()) << session.trace();
-    // The program's own window may have taken the focus when it appeared.
-    pause(500ms);
-    size_t seen = session.trace().size();
-    ASSERT_TRUE(focusWindow(target.windowTitle));
-    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID + " role=AXTextField",
-                                     seen, 10s))
-        << session.trace();
+    std::unique_ptr<Child> program;
+    ASSERT_NO_FATAL_FAILURE(startRecording(target, program));
 
     ASSERT_NO_FATAL_FAILURE(type(single, kGreeting));
     ASSERT_NO_FATAL_FAILURE(setClipboard(kClip));
     ASSERT_NO_FATAL_FAILURE(pasteWithKeys(single, "ctrl+v", kClip));
 
-    seen = session.trace().size();
+    size_t seen = session.trace().size();
     ASSERT_NO_FATAL_FAILURE(focus(multi));
     ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID + " role=AXTextArea",
                                      seen, 10s))
@@ -305,24 +311,14 @@ TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
     ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
     Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
 
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    std::unique_ptr<Child> program = session.startProgram(
-        BRANTLE_PROGRAM, target.desktopID,
-        {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
-         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS});
-    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
-        << readFile(session.programOutput()) << session.trace();
-    pause(500ms);
-    size_t seen = session.trace().size();
-    ASSERT_TRUE(focusWindow(target.windowTitle));
-    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID, seen, 10s))
-        << session.trace();
+    std::unique_ptr<Child> program;
+    ASSERT_NO_FATAL_FAILURE(startRecording(target, program));
     ASSERT_NO_FATAL_FAILURE(type(single, "abc "));
 
     // The application stops answering for longer than the program waits for a reply, several
     // times over (the program looks at the field about three times a second), while keys
     // arrive; the X server keeps them until the application reads them.
-    seen = session.trace().size();
+    const size_t seen = session.trace().size();
     ASSERT_TRUE(app->send("stall 300\nstall 300\nstall 300\nstall 300"));
     ASSERT_EQ(run("xdotool type --delay 60 '" + std::string(kStalledText) + "'"), 0);
     single.text += kStalledText;
