@@ -15,9 +15,9 @@
 #include <QLineEdit>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <chrono>
-#include <ctime>
 #include <fstream>
 
 #include "Kelvora/App/KelvoraApp.h"
@@ -44,9 +44,12 @@ double secondsSince(Clock::time_point start) {
 // Time the GUI thread itself spent working: unlike the wall clock, it does not count the
 // time the machine gave to other processes.
 double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& value) {
+        return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The generated year, written once into a folder kept between runs.
