@@ -1,9 +1,11 @@
 // Reading one generated day of about 1 MB as the store does (UTF-8 check, strict parse,
 // masking) against the floor of any line-based reader: a memchr scan of its lines. Both are
-// timed in the same run. Goal: reader / line scan <= 3.
+// timed in the same run, by the thread's CPU time, as the machine may be shared.
+// Goal: reader / line scan <= 3.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstring>
 
 #include "Core/RecordExport.h"
@@ -14,13 +16,17 @@
 namespace brantle {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 template <typename Work>
 double secondsOf(Work&& work) {
-    const auto start = Clock::now();
+    const double start = threadSeconds();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return threadSeconds() - start;
 }
 
 size_t scanLines(const std::string& file) {
