@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -67,16 +68,6 @@ constexpr std::string_view kPEMStart = "-----BEGIN ";
 // A user name and password in a URL: "scheme://user:password@host".
 constexpr std::string_view kURLMarker = "://";
 
-// A literal every match contains: a token's prefix, a key block's begin marker, or the "://"
-// before a URL's user name.
-std::vector<std::string_view> requiredLiterals() {
-    std::vector<std::string_view> literals(kVendorPrefixes.begin(), kVendorPrefixes.end());
-    for (const SizedKey& key : kSizedKeys) literals.push_back(key.prefix);
-    literals.push_back(kPEMStart);
-    literals.push_back(kURLMarker);
-    return literals;
-}
-
 std::string buildPattern() {
     std::string tokens;
     for (std::string_view prefix : kVendorPrefixes) {
@@ -116,18 +107,127 @@ const icu::RegexPattern& compiledPattern() {
     return *compiled;
 }
 
-const std::vector<std::string_view>& literals() {
-    static const std::vector<std::string_view> all = requiredLiterals();
+// What the pre-check must see after a literal for the pattern to match there.
+enum class After { anything, sizedTail, urlPassword };
+
+// A literal the pre-check looks for, found through its anchor: the first byte of it that is
+// "-", "_", ":" or "A". Every literal has one, and none of the four is part of a multi-byte
+// character, so text without them (most Chinese text) is passed over eight bytes at a time.
+struct AnchoredLiteral {
+    std::string_view text;
+    size_t anchor;  // offset of the anchor byte in `text`
+    After after;
+    bool standsAlone;                         // a token: not glued to the end of a longer word
+    bool (*isTailCharacter)(char16_t) = nullptr;  // for sized keys
+    int minimumTail = 0;
+};
+
+constexpr std::string_view kAnchorBytes = "-_:A";
+
+std::vector<AnchoredLiteral> anchoredLiterals() {
+    const auto anchorOf = [](std::string_view literal) { return literal.find_first_of(kAnchorBytes); };
+    std::vector<AnchoredLiteral> all;
+    for (std::string_view prefix : kVendorPrefixes) all.push_back({prefix, anchorOf(prefix), After::anything, true});
+    for (const SizedKey& key : kSizedKeys) {
+        all.push_back({key.prefix, anchorOf(key.prefix), After::sizedTail, true, key.isTailCharacter, key.minimumTail});
+    }
+    all.push_back({kPEMStart, 0, After::anything, false});
+    all.push_back({kURLMarker, 0, After::urlPassword, false});
     return all;
 }
 
-const std::array<bool, 256>& startBytes() {
-    static const std::array<bool, 256> table = [] {
-        std::array<bool, 256> bytes{};
-        for (std::string_view literal : literals()) bytes[static_cast<unsigned char>(literal[0])] = true;
-        return bytes;
+// The literals by anchor byte.
+const std::array<std::vector<AnchoredLiteral>, 256>& literalsByAnchor() {
+    static const std::array<std::vector<AnchoredLiteral>, 256> table = [] {
+        std::array<std::vector<AnchoredLiteral>, 256> byAnchor;
+        for (const AnchoredLiteral& literal : anchoredLiterals()) {
+            byAnchor[static_cast<unsigned char>(literal.text[literal.anchor])].push_back(literal);
+        }
+        return byAnchor;
     }();
     return table;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes is one of the anchor bytes.
+bool holdsAnchor(uint64_t word) {
+    uint64_t found = 0;
+    for (char anchor : kAnchorBytes) {
+        const uint64_t differs = word ^ (kOnes * static_cast<unsigned char>(anchor));
+        found |= (differs - kOnes) & ~differs & kHighs;
+    }
+    return found != 0;
+}
+
+bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+bool isTokenByte(char c) { return isASCIIByte(c) && isTokenCharacter(static_cast<char16_t>(c)); }
+
+// Bytes that end the pattern's user name or password in a URL: ASCII white space of the
+// pattern's \s, and "/", "?", "#", "@". Other white space (non-ASCII) is let through, which
+// only makes the check more willing.
+bool endsURLPart(char c) {
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '/' || c == '?' || c == '#' ||
+           c == '@';
+}
+
+// After "://" at `marker`: a user name, ":", a password and "@", as the pattern wants them.
+bool urlPasswordFollows(std::string_view text, size_t marker) {
+    size_t at = marker + kURLMarker.size();
+    const size_t userStart = at;
+    while (at < text.size() && text[at] != ':' && !endsURLPart(text[at])) ++at;
+    if (at == userStart || at >= text.size() || text[at] != ':') return false;
+    const size_t passwordStart = ++at;
+    while (at < text.size() && !endsURLPart(text[at])) ++at;
+    return at > passwordStart && at < text.size() && text[at] == '@';
+}
+
+// Whether `literal` occurs at `start` and, when `strict`, the pattern could match there.
+bool literalCouldMatch(std::string_view text, size_t start, const AnchoredLiteral& literal, bool strict) {
+    if (!text.substr(start).starts_with(literal.text)) return false;
+    if (!strict) return true;
+    if (literal.standsAlone && start > 0 && isTokenByte(text[start - 1])) return false;
+    switch (literal.after) {
+        case After::anything: return true;
+        case After::urlPassword: return urlPasswordFollows(text, start);
+        case After::sizedTail: {
+            int tail = 0;
+            for (size_t at = start + literal.text.size();
+                 at < text.size() && tail < literal.minimumTail && isASCIIByte(text[at]) &&
+                 literal.isTailCharacter(static_cast<char16_t>(text[at]));
+                 ++at) {
+                ++tail;
+            }
+            return tail >= literal.minimumTail;
+        }
+    }
+    return true;
+}
+
+// Looks at every anchor byte of the text for a literal around it. Not strict: whether any
+// literal occurs at all. Strict: whether one occurs where the pattern could match.
+bool anyLiteral(std::string_view text, bool strict) {
+    const auto& byAnchor = literalsByAnchor();
+    const size_t size = text.size();
+    size_t at = 0;
+    while (at < size) {
+        if (at + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + at, 8);
+            if (!holdsAnchor(word)) {
+                at += 8;
+                continue;
+            }
+        }
+        const size_t blockEnd = std::min(at + 8, size);
+        for (; at < blockEnd; ++at) {
+            for (const AnchoredLiteral& literal : byAnchor[static_cast<unsigned char>(text[at])]) {
+                if (at >= literal.anchor && literalCouldMatch(text, at - literal.anchor, literal, strict)) return true;
+            }
+        }
+    }
+    return false;
 }
 
 struct Match {
@@ -204,25 +304,21 @@ std::optional<int32_t> growingCredentialStart(const icu::UnicodeString& text) {
 
 std::string_view pattern() { return patternText(); }
 
-bool mightContainCredential(std::string_view utf8) {
-    const char* data = utf8.data();
-    const size_t size = utf8.size();
-    const std::array<bool, 256>& starts = startBytes();
-    for (size_t i = 0; i < size; ++i) {
-        if (!starts[static_cast<unsigned char>(data[i])]) continue;
-        const std::string_view rest(data + i, size - i);
-        for (std::string_view literal : literals()) {
-            if (rest.starts_with(literal)) return true;
-        }
-    }
-    return false;
+bool mightContainCredential(std::string_view utf8) { return anyLiteral(utf8, true); }
+
+bool mightNeedMasking(const InputRecord& record) {
+    // A record still being typed may end in a credential that is not whole yet, which only
+    // needs one of the literals to be there.
+    const bool strict = record.isFinal;
+    if (record.runs.size() == 1) return anyLiteral(record.runs.front().text, strict);
+    return anyLiteral(record.text(), strict);
 }
 
 }  // namespace CredentialRedaction
 
 InputRecord InputRecord::redactingCredentials() const {
     using namespace CredentialRedaction;
-    if (!mightContainCredential(text())) return *this;
+    if (!mightNeedMasking(*this)) return *this;
 
     // Each run converted on its own, so that run boundaries are exact UTF-16 offsets. The
     // matcher keeps a reference to this text, which therefore lives until it is done.

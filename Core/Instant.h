@@ -20,5 +20,7 @@ inline Instant instantFromICUDate(double udate) {
 
 // ISO 8601 internet date-time in UTC with whole seconds: "2024-05-01T06:23:27Z".
 std::string iso8601UTC(Instant instant);
+// The same appended to `out`, without ICU for the instants of these centuries.
+void appendISO8601UTC(std::string& out, Instant instant);
 
 }  // namespace brantle

@@ -37,6 +37,13 @@ std::string sharingMarkdown(const std::vector<InputRecord>& records);
 // One JSON object per line ({"record":…,"schemaVersion":1}), keys sorted, times in ISO 8601.
 std::string jsonl(const std::vector<InputRecord>& records);
 
+// The pieces of the two texts above, for writing them record by record: the title of the
+// Markdown text, one record's part of it, and one record's line of JSON Lines (line feed
+// included). Records go in start order, as byStartTime orders them.
+void appendSharingMarkdownTitle(std::string& out);
+void appendSharingMarkdown(std::string& out, const InputRecord& record);
+void appendJSONLine(std::string& out, const InputRecord& record);
+
 // A value escaped for a readable Markdown line: line breaks become spaces and Markdown's
 // punctuation gets a backslash, so the line never breaks and never turns into markup.
 std::string inlineText(std::string_view text);

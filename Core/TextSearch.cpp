@@ -8,7 +8,10 @@
 
 namespace brantle {
 
-std::string foldedForSearch(std::string_view utf8) {
+namespace {
+
+// Case folded, canonically decomposed, non-spacing marks removed, all by ICU.
+void appendFoldedByICU(std::string& out, std::string_view utf8) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(
         icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     text.foldCase(U_FOLD_CASE_DEFAULT);
@@ -23,9 +26,95 @@ std::string foldedForSearch(std::string_view utf8) {
         if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
         i += U16_LENGTH(c);
     }
+    kept.toUTF8String(out);  // appends
+}
+
+bool inRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+
+// The length of the character at `at` when folding leaves it as it is and it never combines
+// with its neighbours (canonical combining class 0, no decomposition, no case), else 0: the
+// common CJK ideographs U+4E00 to U+9FFF, CJK punctuation U+3000 to U+3029, fullwidth
+// punctuation and digits U+FF01 to U+FF20, and the emoji U+1F300 to U+1F64F. The text around
+// such a character folds on its own, so only the stretches between them need ICU.
+size_t keptCharacterLength(const unsigned char* bytes, size_t at, size_t size) {
+    const unsigned char lead = bytes[at];
+    if (lead >= 0xE3 && lead <= 0xEF && at + 3 <= size) {
+        const unsigned char second = bytes[at + 1];
+        const unsigned char third = bytes[at + 2];
+        if (!inRange(third, 0x80, 0xBF)) return 0;
+        if (lead >= 0xE4 && lead <= 0xE9) {
+            return (lead == 0xE4 ? inRange(second, 0xB8, 0xBF) : inRange(second, 0x80, 0xBF)) ? 3 : 0;
+        }
+        if (lead == 0xE3 && second == 0x80 && third <= 0xA9) return 3;               // U+3000..U+3029
+        if (lead == 0xEF && second == 0xBC && inRange(third, 0x81, 0xA0)) return 3;  // U+FF01..U+FF20
+        return 0;
+    }
+    if (lead == 0xF0 && at + 4 <= size && bytes[at + 1] == 0x9F && inRange(bytes[at + 2], 0x8C, 0x99) &&
+        inRange(bytes[at + 3], 0x80, 0xBF)) {
+        return bytes[at + 2] == 0x99 && bytes[at + 3] > 0x8F ? 0 : 4;  // U+1F300..U+1F64F
+    }
+    return 0;
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Eight ASCII bytes with their capitals made small.
+uint64_t lowerASCII(uint64_t word) {
+    // 0x80 in each byte that is at least 'A' and at most 'Z'; no carry crosses bytes, as every
+    // byte is below 0x80.
+    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');
+    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);
+    const uint64_t capitals = (atLeastA & ~aboveZ) & kHighs;
+    return word | (capitals >> 2);
+}
+
+}  // namespace
+
+void appendFoldedForSearch(std::string& out, std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    size_t at = 0;
+    size_t other = std::string_view::npos;  // where a stretch for ICU started
+    const auto flushOther = [&] {
+        if (other != std::string_view::npos) appendFoldedByICU(out, utf8.substr(other, at - other));
+        other = std::string_view::npos;
+    };
+    while (at < size) {
+        if (at + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            if ((word & kHighs) == 0) {
+                flushOther();
+                word = lowerASCII(word);
+                out.append(reinterpret_cast<const char*>(&word), 8);
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char byte = bytes[at];
+        if (byte < 0x80) {
+            flushOther();
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            ++at;
+        } else if (const size_t kept = keptCharacterLength(bytes, at, size); kept > 0) {
+            flushOther();
+            out.append(utf8.data() + at, kept);
+            at += kept;
+        } else {
+            if (other == std::string_view::npos) other = at;
+            ++at;
+            while (at < size && (bytes[at] & 0xC0) == 0x80) ++at;  // the rest of the character
+        }
+    }
+    flushOther();
+}
+
+std::string foldedForSearch(std::string_view utf8) {
     // UTF-8 takes less memory than UTF-16 for most journals and can be searched byte by byte.
     std::string out;
-    kept.toUTF8String(out);
+    out.reserve(utf8.size());
+    appendFoldedForSearch(out, utf8);
     return out;
 }
 

@@ -9,6 +9,8 @@ namespace brantle {
 // decomposed, with combining marks removed, so "CAFE" finds "café". Fold a text once and
 // search it often.
 std::string foldedForSearch(std::string_view utf8);
+// The same, appended to `out`: searching many texts can reuse one buffer.
+void appendFoldedForSearch(std::string& out, std::string_view utf8);
 
 // Whether folded `haystack` contains folded `needle` (an empty needle is always contained).
 bool foldedContains(std::string_view haystack, std::string_view needle);

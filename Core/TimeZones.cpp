@@ -4,6 +4,9 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -77,15 +80,55 @@ std::string dayKey(Instant instant, std::string_view timeZoneID) {
 }
 
 std::string formatInstant(Instant instant, std::string_view pattern, std::string_view timeZoneID) {
-    std::unique_ptr<icu::TimeZone> zone = timeZoneNamed(timeZoneID);
-    if (!zone) zone.reset(icu::TimeZone::getGMT()->clone());
+    // Looking a zone up by its identifier costs more than formatting: the formatter is found by
+    // the identifier as given, and the zone made only the first time.
+    thread_local std::map<std::pair<std::string, std::string>, icu::SimpleDateFormat*, std::less<>> byName;
+    auto key = std::make_pair(std::string(pattern), std::string(timeZoneID));
+    auto found = byName.find(key);
+    if (found == byName.end()) {
+        std::unique_ptr<icu::TimeZone> zone = timeZoneNamed(timeZoneID);
+        if (!zone) zone.reset(icu::TimeZone::getGMT()->clone());
+        found = byName.emplace(std::move(key), &cachedFormatter(pattern, *zone)).first;
+    }
     icu::UnicodeString out;
-    cachedFormatter(pattern, *zone).format(icuDateFromInstant(instant), out);
+    found->second->format(icuDateFromInstant(instant), out);
     return utf8(out);
 }
 
 std::string iso8601UTC(Instant instant) {
     return formatInstant(instant, "yyyy-MM-dd'T'HH:mm:ss'Z'", "UTC");
+}
+
+void appendISO8601UTC(std::string& out, Instant instant) {
+    // ICU's own arithmetic (Calendar::computeFields) on the proleptic Gregorian calendar, which
+    // is ICU's calendar from 1583 on; earlier, later and odd instants go through ICU itself.
+    constexpr double kDayMilliseconds = 86'400'000.0;
+    const double udate = icuDateFromInstant(instant);
+    if (!(udate >= -2'208'988'800'000.0 && udate < 253'402'300'800'000.0)) {  // 1900 to 9999
+        out += iso8601UTC(instant);
+        return;
+    }
+    const double days = std::floor(udate / kDayMilliseconds);
+    const auto millisInDay = static_cast<std::int32_t>(udate - days * kDayMilliseconds);
+    if (millisInDay < 0 || millisInDay >= 86'400'000) {
+        out += iso8601UTC(instant);
+        return;
+    }
+    // Howard Hinnant's civil_from_days, counting from 1970-01-01.
+    const long z = static_cast<long>(days) + 719'468;
+    const long era = (z >= 0 ? z : z - 146'096) / 146'097;
+    const long dayOfEra = z - era * 146'097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long shifted = (5 * dayOfYear + 2) / 153;
+    const long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
+    const long month = shifted < 10 ? shifted + 3 : shifted - 9;
+    const long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const long seconds = millisInDay / 1000;
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ", year, month, day,
+                                     seconds / 3600, seconds / 60 % 60, seconds % 60);
+    out.append(text, static_cast<size_t>(length));
 }
 
 }  // namespace brantle

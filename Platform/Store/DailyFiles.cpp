@@ -157,7 +157,8 @@ Expected<std::vector<fs::path>, StoreError> listDirectory(const fs::path& folder
     return names;
 }
 
-Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
+Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes) {
+    bytes.clear();
     // Looked at before opening: opening a pipe or a device may block or have effects of its own.
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0) return Unexpected{reasonOf(errno)};
@@ -170,22 +171,31 @@ Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
     }
     if (::fstat(fd.get(), &info) != 0) return Unexpected{reasonOf(errno)};
     if (!S_ISREG(info.st_mode)) return Unexpected{StoreError{notRegularFileReason(info.st_mode)}};
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[1 << 16];
+    // Read straight into the string; one byte more than the size tells whether the file grew.
+    size_t used = 0;
+    bytes.resize(static_cast<size_t>(info.st_size) + 1);
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
         if (count < 0) {
             if (errno == EINTR) continue;
+            bytes.clear();
             return Unexpected{reasonOf(errno)};
         }
         if (count == 0) break;
-        bytes.append(buffer, static_cast<size_t>(count));
+        used += static_cast<size_t>(count);
     }
+    bytes.resize(used);
     if (const auto bad = firstIllFormedUTF8(bytes)) {
         const auto line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*bad), '\n');
         return Unexpected{StoreError{"第 " + std::to_string(line) + " 行：文本不是有效的 UTF-8 编码。"}};
     }
+    return Done{};
+}
+
+Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
+    std::string bytes;
+    if (auto read = readUTF8File(file, bytes); !read) return Unexpected{read.error()};
     return bytes;
 }
 
@@ -229,6 +239,61 @@ Expected<Done, StoreError> replaceFileAtomically(const fs::path& file, std::stri
     if (fd.close() != 0) return fail(errno);
     if (::rename(temporary.c_str(), file.c_str()) != 0) return fail(errno);
     return syncDirectory(folder);
+}
+
+Expected<AtomicFileReplacement, StoreError> AtomicFileReplacement::begin(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return Unexpected{systemError(file, errno)};
+    return AtomicFileReplacement(file, std::move(temporary), fd);
+}
+
+AtomicFileReplacement::AtomicFileReplacement(fs::path file, std::string temporary, int fd)
+    : file_(std::move(file)), temporary_(std::move(temporary)), fd_(fd) {}
+
+AtomicFileReplacement::AtomicFileReplacement(AtomicFileReplacement&& other) noexcept
+    : file_(std::move(other.file_)), temporary_(std::move(other.temporary_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+AtomicFileReplacement::~AtomicFileReplacement() { abandon(); }
+
+void AtomicFileReplacement::abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+    fd_ = -1;
+}
+
+Expected<Done, StoreError> AtomicFileReplacement::write(std::string_view bytes) {
+    if (fd_ < 0) return Unexpected{systemError(file_, EBADF)};
+    auto wrote = writeAll(fd_, bytes, file_);
+    if (!wrote) abandon();
+    return wrote;
+}
+
+Expected<Done, StoreError> AtomicFileReplacement::commit() {
+    if (fd_ < 0) return Unexpected{systemError(file_, EBADF)};
+    const auto fail = [this](int error) -> Expected<Done, StoreError> {
+        abandon();
+        return Unexpected{systemError(file_, error)};
+    };
+    if (::fchmod(fd_, 0600) != 0) return fail(errno);
+    if (::fsync(fd_) != 0) return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        return Unexpected{systemError(file_, error)};
+    }
+    if (::rename(temporary_.c_str(), file_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        return Unexpected{systemError(file_, error)};
+    }
+    return syncDirectory(file_.has_parent_path() ? file_.parent_path() : fs::path("."));
 }
 
 Expected<Done, StoreError> removeFile(const fs::path& file) {

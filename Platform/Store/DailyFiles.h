@@ -37,6 +37,9 @@ Expected<std::vector<std::filesystem::path>, StoreError> listDirectory(const std
 // The file's bytes; fails when it is not a regular file (a link, a folder, a pipe or a device
 // is never opened as one), cannot be read, or is not well-formed UTF-8 (naming the line).
 Expected<std::string, StoreError> readUTF8File(const std::filesystem::path& file);
+// The same into `bytes`, whose memory is reused: reading many files in turn needs no fresh
+// memory for each.
+Expected<Done, StoreError> readUTF8File(const std::filesystem::path& file, std::string& bytes);
 // What tells one version of a file from another without reading it: which file it is, its size
 // and when it was last written.
 struct FileVersion {
@@ -57,5 +60,27 @@ std::optional<FileVersion> regularFileVersion(const std::filesystem::path& file)
 Expected<Done, StoreError> replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                                                  FileVersion* written = nullptr);
 Expected<Done, StoreError> removeFile(const std::filesystem::path& file);
+
+// replaceFileAtomically for a text written piece by piece: the pieces go to the temporary file
+// as they come, and commit() flushes it and renames it over the target. Until then the target
+// is untouched; a writer dropped without committing removes its temporary file.
+class AtomicFileReplacement {
+public:
+    static Expected<AtomicFileReplacement, StoreError> begin(const std::filesystem::path& file);
+    AtomicFileReplacement(AtomicFileReplacement&& other) noexcept;
+    AtomicFileReplacement& operator=(AtomicFileReplacement&&) = delete;
+    ~AtomicFileReplacement();
+
+    Expected<Done, StoreError> write(std::string_view bytes);
+    Expected<Done, StoreError> commit();
+
+private:
+    AtomicFileReplacement(std::filesystem::path file, std::string temporary, int fd);
+    void abandon();
+
+    std::filesystem::path file_;
+    std::string temporary_;
+    int fd_ = -1;
+};
 
 }  // namespace brantle

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Core/CredentialRedaction.h"
 #include "Core/RecordExport.h"
 #include "Core/UnicodeText.h"
 #include "Platform/Store/DailyFiles.h"
@@ -95,12 +96,25 @@ Expected<std::vector<InputRecord>, StoreError> RecordStore::recordsOfDailyFile(s
     std::vector<InputRecord> records = std::move(parsed).value();
     for (InputRecord& record : records) {
         if (record.day != day) return Unexpected{StoreError{kDayMismatch}};
-        record = record.redactingCredentials();
+        // Most records hold nothing to mask and are kept as read, without a copy.
+        if (CredentialRedaction::mightNeedMasking(record)) record = record.redactingCredentials();
     }
     return records;
 }
 
 Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::path& dailyDirectory) {
+    RecordList::Items items;
+    auto scan = scanDailyFolder(dailyDirectory, [&items](std::vector<InputRecord>& records) {
+        for (InputRecord& record : records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
+    });
+    if (!scan) return scan;
+    sortByStart(items);
+    scan->records = RecordList(std::move(items));
+    return scan;
+}
+
+Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
+    const fs::path& dailyDirectory, const std::function<void(std::vector<InputRecord>& records)>& eachDay) {
     auto names = listDirectory(dailyDirectory);
     if (!names) return Unexpected{names.error()};
     std::vector<std::string> dailyNames;
@@ -110,17 +124,16 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::pat
     std::sort(dailyNames.begin(), dailyNames.end());
 
     DailyFolderScan scan;
-    RecordList::Items items;
     std::unordered_set<Uuid> seen;
+    std::string text;  // one buffer for every file
     for (const std::string& name : dailyNames) {
         const fs::path file = dailyDirectory / name;
         scan.dailyFileCount += 1;
-        auto text = readUTF8File(file);
-        if (!text) {
-            scan.unreadable.push_back({name, text.error().message});
+        if (auto read = readUTF8File(file, text); !read) {
+            scan.unreadable.push_back({name, read.error().message});
             continue;
         }
-        auto records = recordsOfDailyFile(*text, std::string_view(name).substr(0, 10));
+        auto records = recordsOfDailyFile(text, std::string_view(name).substr(0, 10));
         if (!records) {
             scan.unreadable.push_back({name, records.error().message});
             continue;
@@ -129,13 +142,9 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::pat
             scan.unreadable.push_back({name, kDuplicateIdentifier});
             continue;
         }
-        for (InputRecord& record : *records) {
-            seen.insert(record.id);
-            items.push_back(std::make_shared<const InputRecord>(std::move(record)));
-        }
+        for (const InputRecord& record : *records) seen.insert(record.id);
+        eachDay(*records);
     }
-    sortByStart(items);
-    scan.records = RecordList(std::move(items));
     return scan;
 }
 

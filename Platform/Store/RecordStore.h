@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -58,6 +59,12 @@ public:
     // Reads every daily file of the folder as the store loads them, keeping each unreadable
     // file's reason. Fails only when the folder cannot be listed.
     static Expected<DailyFolderScan, StoreError> scanDailyFolder(const std::filesystem::path& dailyDirectory);
+    // The same without keeping the records: each readable file's records, in the file's order
+    // and masked, are handed to `eachDay` (which may take them) and the scan's list stays
+    // empty. Files come in name order, so the days do.
+    static Expected<DailyFolderScan, StoreError> scanDailyFolder(
+        const std::filesystem::path& dailyDirectory,
+        const std::function<void(std::vector<InputRecord>& records)>& eachDay);
 
     // The message shown for a daily file that cannot be read, around the reason.
     static std::string unreadableFileMessage(const std::string& fileName, const std::string& reason);

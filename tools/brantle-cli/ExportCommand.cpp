@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <optional>
 
 #include "Commands.h"
 #include "Core/RecordExport.h"
+#include "Core/RecordQuery.h"
 #include "Journal.h"
 #include "Output.h"
 #include "Platform/Store/DailyFiles.h"
@@ -69,21 +71,53 @@ int runExport(const CommandContext& context, Arguments& arguments) {
         std::fprintf(stderr, "brantle-cli: %s\n", journal.error().message.c_str());
         return kProblemFound;
     }
-    std::vector<InputRecord> selected;
+    // Written record by record, a megabyte at a time: the export never holds more than that
+    // beside the journal.
+    const bool terminal = !output && outputIsTerminal();
+    std::optional<AtomicFileReplacement> file;
+    if (output) {
+        auto begun = AtomicFileReplacement::begin(*output);
+        if (!begun) {
+            std::fprintf(stderr, "brantle-cli: %s\n", begun.error().message.c_str());
+            return kProblemFound;
+        }
+        file.emplace(std::move(*begun));
+    }
+    std::string pending;
+    std::string failure;
+    const auto flush = [&] {
+        if (file) {
+            if (auto wrote = file->write(pending); !wrote && failure.empty()) failure = wrote.error().message;
+        } else {
+            // To a file or a pipe the text is exact; on a terminal nothing in it may act as a
+            // control. Pieces end with whole records, so no character is cut in two.
+            writeOutput(terminal ? withVisibleControls(pending, true) : pending);
+        }
+        pending.clear();
+    };
+    constexpr size_t kPieceBytes = 1 << 20;
+    if (!asJSONL) RecordExport::appendSharingMarkdownTitle(pending);
+    // The journal is in start order, as the export writes it.
+    RecordQuery filter(app, query);
     for (const InputRecord& record : journal->records) {
         if (from && record.day < *from) continue;
         if (to && record.day > *to) continue;
-        if (record.matches(app, query)) selected.push_back(record);
+        if (!filter.matches(record)) continue;
+        if (asJSONL) {
+            RecordExport::appendJSONLine(pending, record);
+        } else {
+            RecordExport::appendSharingMarkdown(pending, record);
+        }
+        if (pending.size() >= kPieceBytes) flush();
     }
-    const std::string text = asJSONL ? RecordExport::jsonl(selected) : RecordExport::sharingMarkdown(selected);
+    flush();
     const int status = reportUnreadableDays(*journal) ? kProblemFound : kSuccess;
-    if (!output) {
-        // To a file or a pipe the text is exact; on a terminal nothing in it may act as a control.
-        writeOutput(outputIsTerminal() ? withVisibleControls(text, true) : text);
-        return finishOutput(status);
+    if (!file) return finishOutput(status);
+    if (failure.empty()) {
+        if (auto committed = file->commit(); !committed) failure = committed.error().message;
     }
-    if (auto written = replaceFileAtomically(*output, text); !written) {
-        std::fprintf(stderr, "brantle-cli: %s\n", written.error().message.c_str());
+    if (!failure.empty()) {
+        std::fprintf(stderr, "brantle-cli: %s\n", failure.c_str());
         return kProblemFound;
     }
     return status;

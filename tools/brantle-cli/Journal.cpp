@@ -16,6 +16,14 @@ Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& d
     return RecordStore::scanDailyFolder(daily);
 }
 
+Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& dataDirectory,
+                                                  const std::function<void(std::vector<InputRecord>& records)>& eachDay) {
+    const std::filesystem::path daily = dailyDirectoryOf(dataDirectory);
+    std::error_code error;
+    if (!std::filesystem::exists(daily, error)) return DailyFolderScan{};
+    return RecordStore::scanDailyFolder(daily, eachDay);
+}
+
 void requireDayKey(const std::string& option, const std::string& value) {
     if (!isDayKeyShaped(value)) throw UsageError(option + " takes a day as YYYY-MM-DD, not \"" + value + "\"");
 }

@@ -11,6 +11,10 @@ namespace brantle::cli {
 // changing anything. A missing daily folder is an empty journal.
 Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& dataDirectory);
 
+// The same, handing each readable day's records to `eachDay` instead of keeping them all.
+Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& dataDirectory,
+                                                  const std::function<void(std::vector<InputRecord>& records)>& eachDay);
+
 std::filesystem::path dailyDirectoryOf(const std::filesystem::path& dataDirectory);
 
 // Fails with a usage error unless the text is a day key shape (YYYY-MM-DD).

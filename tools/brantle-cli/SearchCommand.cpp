@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "Core/RecordQuery.h"
 #include "Core/TimeZones.h"
 #include "Journal.h"
 #include "Output.h"
@@ -23,26 +24,32 @@ int runSearch(const CommandContext& context, Arguments& arguments) {
     arguments.expectNothingElse();
     if (!query) throw UsageError("search needs a QUERY");
 
-    auto journal = readJournal(context.dataDirectory);
+    // Only the records found are kept: the journal is read a day at a time.
+    std::vector<InputRecord> found;
+    RecordQuery filter(app, *query);
+    auto journal = readJournal(context.dataDirectory, [&](std::vector<InputRecord>& day) {
+        for (InputRecord& record : day) {
+            if (filter.matches(record)) found.push_back(std::move(record));
+        }
+    });
     if (!journal) {
         std::fprintf(stderr, "brantle-cli: %s\n", journal.error().message.c_str());
         return kProblemFound;
     }
-    std::vector<const InputRecord*> found;
-    for (const InputRecord& record : journal->records) {
-        if (record.matches(app, *query)) found.push_back(&record);
-    }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const InputRecord* a, const InputRecord* b) { return a->startedAt > b->startedAt; });
+    // Newest first; records that started together in the journal's own order (by identifier).
+    std::sort(found.begin(), found.end(), [](const InputRecord& a, const InputRecord& b) {
+        if (a.startedAt != b.startedAt) return a.startedAt > b.startedAt;
+        return a.id < b.id;
+    });
     // To a file or a pipe the text is exact; on a terminal nothing in it may act as a control.
     const bool terminal = outputIsTerminal();
     const auto shown = [terminal](std::string_view text, bool keepLineBreaks) {
         return terminal ? withVisibleControls(text, keepLineBreaks) : std::string(text);
     };
-    for (const InputRecord* record : found) {
-        std::string entry = "## " + record->day + " " + formatInstant(record->startedAt, "HH:mm", record->timeZoneID) +
-                            " · " + record->app.name + " (" + record->app.bundleID + ")";
-        writeOutput(shown(entry, false) + "\n" + shown(record->text(), true) + "\n\n");
+    for (const InputRecord& record : found) {
+        std::string entry = "## " + record.day + " " + formatInstant(record.startedAt, "HH:mm", record.timeZoneID) +
+                            " · " + record.app.name + " (" + record.app.bundleID + ")";
+        writeOutput(shown(entry, false) + "\n" + shown(record.text(), true) + "\n\n");
     }
     const bool skippedDays = reportUnreadableDays(*journal);
     return finishOutput(skippedDays ? kProblemFound : kSuccess);

@@ -1,0 +1,109 @@
+// The search folding and record filter against the plain path they replace: ICU folding every
+// text whole, and the query again for every record.
+#include <gtest/gtest.h>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <random>
+
+#include "Core/RecordQuery.h"
+#include "Core/TextSearch.h"
+#include "bench/support/JournalGenerator.h"
+
+namespace brantle {
+namespace {
+
+// The folding done all by ICU: case folded, canonically decomposed, non-spacing marks removed.
+std::string plainFolded(std::string_view utf8) {
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.foldCase(U_FOLD_CASE_DEFAULT);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = icu::Normalizer2::getNFDInstance(status)->normalize(text, status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    icu::UnicodeString kept;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
+        i += U16_LENGTH(c);
+    }
+    std::string out;
+    kept.toUTF8String(out);
+    return out;
+}
+
+bool plainMatches(const InputRecord& record, std::string_view appID, std::string_view query) {
+    if (!appID.empty() && appID != record.app.bundleID) return false;
+    if (query.empty()) return true;
+    const std::string folded = plainFolded(query);
+    return plainFolded(record.text()).find(folded) != std::string::npos ||
+           plainFolded(record.app.name).find(folded) != std::string::npos;
+}
+
+std::string utf8Of(UChar32 c) {
+    std::string out;
+    icu::UnicodeString(c).toUTF8String(out);
+    return out;
+}
+
+// Every code point of the planes in use, alone and between letters and marks that could
+// combine with it: the cheap path keeps some characters as they are and folds the rest in
+// stretches, which must give what folding the whole text gives.
+TEST(SearchFolding, EveryCharacterFoldsAsICUFoldsItInContext) {
+    for (UChar32 c = 0; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;  // surrogates are no characters
+        const std::string alone = utf8Of(c);
+        for (const std::string& text : {alone, "A" + alone + "\u0301B", "\u0301" + alone + "\u0316\u0301"}) {
+            ASSERT_EQ(foldedForSearch(text), plainFolded(text)) << "U+" << std::hex << c;
+        }
+    }
+}
+
+// Random texts from pieces chosen to meet at every kind of boundary: capitals, characters that
+// fold to several, marks of different classes that reorder, characters kept as they are, and
+// bytes that are not UTF-8.
+TEST(SearchFolding, RandomMixedTextsFoldAsICUFoldsThemWhole) {
+    const std::vector<std::string> pieces = {
+        "A", "z", "Q", " ", "\n", "\t", "0", "_", "~", "é", "e\u0301", "\u0301", "\u0316", "\u0345", "\u05B0",
+        "\u0E31", "ß", "ẞ", "ﬃ", "K", "\u212A", "İ", "ı", "Σ", "ς", "\u0130\u0307", "中", "文", "\u4DFF", "\u9FFF",
+        "\uA000", "\u3000", "\u3029", "\u302A", "。", "，", "\uFF20", "\uFF21", "Ａ", "ｚ", "ガ", "ｶﾞ", "한", "\uF900",
+        "😀", "\U0001F2FF", "\U0001F650", "👍🏽", "👨‍👩‍👧", "❤️", "🇨🇳", "\xE4", "\xB8", "\xE4\xB8", "\xF0\x9F\x98",
+        "\xFF", "\xC3", "\xED\xA0\x80", "Ǆ", "ǅ", "ﬅ", "Ω", "Å", "Å", "\u1E9E", "ŉ", "ΐ",
+    };
+    std::mt19937 random(17);
+    for (int i = 0; i < 50'000; ++i) {
+        std::string text;
+        const size_t count = 1 + random() % 24;
+        for (size_t j = 0; j < count; ++j) text += pieces[random() % pieces.size()];
+        ASSERT_EQ(foldedForSearch(text), plainFolded(text)) << text;
+    }
+}
+
+// The filter of the search and export commands on a generated journal, for words that are
+// there, words that are not, and queries that only match when folded.
+TEST(SearchFolding, RecordQueryFindsWhatThePlainFilterFinds) {
+    std::vector<InputRecord> records;
+    for (int day = 0; day < 6; ++day) {
+        for (InputRecord& record : bench::journalDay(day, 300'000, 5)) records.push_back(std::move(record));
+    }
+    records.push_back(InputRecord::make(Uuid::random(), 1.0, std::nullopt, "2001-01-01", "UTC", {"ÉDITEUR", "x.e"},
+                                        {{"Straße ", TextOrigin::input}, {"CAFE\u0301 ﬁle", TextOrigin::paste}}, true));
+    const std::vector<std::pair<std::string, std::string>> queries = {
+        {"", "zebrafish"}, {"", "放风筝"},      {"", "CAFÉ"},     {"", "cafe"},        {"", "strasse"},
+        {"", "file"},      {"", "éditeur"},     {"", "GIT REBASE"}, {"", "https://"},  {"", "👍"},
+        {"", "，然后"},    {"", "\u0301"},      {"", ""},         {"com.slack.Slack", "会议"},
+        {"com.slack.Slack", ""}, {"", "e s"},   {"", "E\u0301"},  {"", "微信"},        {"", "ıd"},
+    };
+    for (const auto& [app, query] : queries) {
+        RecordQuery filter(app, query);
+        for (const InputRecord& record : records) {
+            const bool expected = plainMatches(record, app, query);
+            ASSERT_EQ(filter.matches(record), expected) << app << " / " << query << " / " << record.text();
+            ASSERT_EQ(record.matches(app, query), expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brantle

@@ -1,0 +1,82 @@
+// JSON Lines written record by record against the whole-document writer built on nlohmann's
+// objects that they replace, on a generated journal; instants formatted by hand against ICU.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "Core/RecordExport.h"
+#include "Core/RecordExportOrder.h"
+#include "Core/RecordJSON.h"
+#include "bench/support/JournalGenerator.h"
+
+namespace brantle {
+namespace {
+
+// JSON Lines as the export wrote them before: a document of nlohmann objects per record.
+std::string plainJSONLines(const std::vector<InputRecord>& records) {
+    std::string out;
+    for (const InputRecord* record : RecordExport::byStartTime(records)) {
+        const nlohmann::json line = {
+            {"record", recordJSON(*record, InstantEncoding::iso8601)},
+            {"schemaVersion", 1},
+        };
+        out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<InputRecord> generatedDays(int days, std::uint64_t bytesPerDay, std::uint32_t seed) {
+    std::vector<InputRecord> records;
+    for (int day = 0; day < days; ++day) {
+        for (InputRecord& record : bench::journalDay(day, bytesPerDay, seed)) records.push_back(std::move(record));
+    }
+    return records;
+}
+
+TEST(ExportDifferential, JSONLinesEqualTheDocumentWriterOnAGeneratedJournal) {
+    const std::vector<InputRecord> records = generatedDays(20, 250'000, 3);
+    ASSERT_EQ(RecordExport::jsonl(records), plainJSONLines(records));
+}
+
+// Texts JSON must escape or may not: every control character, quotes and backslashes, DEL,
+// the C1 controls, separators JavaScript minds, and bytes that are not UTF-8 (replaced).
+TEST(ExportDifferential, JSONLinesEscapeEveryStringAsTheDocumentWriterDoes) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls += static_cast<char>(c);
+    const std::vector<std::string> texts = {
+        controls, "\"quoted\" \\ back\\slash", "\x7F", "\u0085\u2028\u2029", "\xC3", "ok\xFFnot", "\xED\xA0\x80",
+        "", "𝄞 emoji 😀", "a/b", "\\u0041",
+    };
+    std::vector<InputRecord> records;
+    for (const std::string& text : texts) {
+        records.push_back(InputRecord::make(Uuid::random(), 1.5, 2.25, text, text, {text, text},
+                                            {{text, TextOrigin::input}, {text, TextOrigin::unconfirmed}}, false));
+    }
+    ASSERT_EQ(RecordExport::jsonl(records), plainJSONLines(records));
+}
+
+// Instants at the edges of days, seconds and the hand-formatted range, fractional and
+// negative, and random ones across it.
+TEST(ExportDifferential, InstantsFormatAsICUFormatsThem) {
+    std::vector<Instant> instants = {0.0, -0.001, 0.999, -1.0, 59.999999, 86399.9999999, 86400.0, -978307200.0,
+                                     -3187296000.0, -3187296000.001, 252423993600.0 - 978307200.0 - 0.0005,
+                                     252423993600.0, 1e12, -1e12, 736257600.0, 5e-324, 1.0 / 3.0};
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> anyInstant(-3.3e9, 2.6e11);
+    std::uniform_int_distribution<int64_t> wholeSeconds(-3'300'000'000LL, 260'000'000'000LL);
+    for (int i = 0; i < 100'000; ++i) {
+        instants.push_back(anyInstant(random));
+        instants.push_back(static_cast<double>(wholeSeconds(random)));
+        instants.push_back(static_cast<double>(wholeSeconds(random)) - 0.0004);
+    }
+    for (const Instant instant : instants) {
+        std::string fast;
+        appendISO8601UTC(fast, instant);
+        ASSERT_EQ(fast, iso8601UTC(instant)) << std::hexfloat << instant;
+    }
+}
+
+}  // namespace
+}  // namespace brantle
