@@ -20,8 +20,8 @@ size_t estimatedSize(const std::vector<InputRecord>& records) {
     return size;
 }
 
-void appendRecord(std::string& out, const InputRecord& record, MarkdownHeadingTime& time,
-                  std::string& appName) {
+void appendRecordPart(std::string& out, const InputRecord& record, MarkdownHeadingTime& time,
+                      std::string& appName) {
     appName.clear();
     MarkdownText::appendInline(appName, record.app.name);
 
@@ -64,23 +64,40 @@ void appendRecord(std::string& out, const InputRecord& record, MarkdownHeadingTi
 
 }  // namespace
 
+struct DailyMarkdownWriter::State {
+    MarkdownHeadingTime time;
+    std::string appName;
+};
+
+DailyMarkdownWriter::DailyMarkdownWriter() : state_(std::make_unique<State>()) {}
+DailyMarkdownWriter::~DailyMarkdownWriter() = default;
+
+void DailyMarkdownWriter::appendTitle(std::string& out, const std::optional<std::string>& title) {
+    out += kTitlePrefix;
+    MarkdownText::appendInline(out, title ? std::string_view(*title) : kDefaultTitle);
+    out += "\n\n";
+}
+
+void DailyMarkdownWriter::appendEmptyDay(std::string& out) {
+    out += kEmptyDayLine;
+    out += '\n';
+}
+
+void DailyMarkdownWriter::appendRecord(std::string& out, const InputRecord& record) {
+    appendRecordPart(out, record, state_->time, state_->appName);
+}
+
 std::string markdown(const std::vector<InputRecord>& records,
                      const std::optional<std::string>& title) {
     std::string out;
     out.reserve(estimatedSize(records));
-    out += kTitlePrefix;
-    MarkdownText::appendInline(out, title ? std::string_view(*title) : kDefaultTitle);
-    out += "\n\n";
+    DailyMarkdownWriter::appendTitle(out, title);
     if (records.empty()) {
-        out += kEmptyDayLine;
-        out += '\n';
+        DailyMarkdownWriter::appendEmptyDay(out);
         return out;
     }
-    MarkdownHeadingTime time;
-    std::string appName;
-    for (const InputRecord* record : byStartTime(records)) {
-        appendRecord(out, *record, time, appName);
-    }
+    DailyMarkdownWriter writer;
+    for (const InputRecord* record : byStartTime(records)) writer.appendRecord(out, *record);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,26 @@ namespace RecordExport {
 // of every record in HTML comments. An absent title means "输入记录".
 std::string markdown(const std::vector<InputRecord>& records,
                      const std::optional<std::string>& title = std::nullopt);
+
+// The daily file written piece by piece, for a caller that keeps each record's part of an earlier
+// text and renders only the records that changed: the title, then the records in start order
+// (or the empty-day line when there are none). Joined, the pieces are `markdown`'s text.
+class DailyMarkdownWriter {
+public:
+    DailyMarkdownWriter();
+    ~DailyMarkdownWriter();
+    DailyMarkdownWriter(const DailyMarkdownWriter&) = delete;
+    DailyMarkdownWriter& operator=(const DailyMarkdownWriter&) = delete;
+
+    static void appendTitle(std::string& out, const std::optional<std::string>& title);
+    static void appendEmptyDay(std::string& out);
+    // One record's part; it depends on the record alone.
+    void appendRecord(std::string& out, const InputRecord& record);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Every record of a daily file, sorted by start time; or the one error that stopped reading.
 // Nothing is returned from a file that fails anywhere.

@@ -173,38 +173,61 @@ void RecordStore::setRecords(RecordList records) {
 
 void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecords) {
     auto& stored = byDay_[day];
+    // Most records of the day are the same objects as before; their identifiers stay put.
+    std::unordered_set<const InputRecord*> kept;
+    kept.reserve(dayRecords.size());
+    for (const RecordList::Item& item : dayRecords) kept.insert(item.get());
+    std::unordered_set<const InputRecord*> before;
+    before.reserve(stored.size());
     for (const RecordList::Item& item : stored) {
+        before.insert(item.get());
+        if (kept.count(item.get()) > 0) continue;
         if (auto found = dayOf_.find(item->id); found != dayOf_.end() && found->second == day) dayOf_.erase(found);
     }
-    for (const RecordList::Item& item : dayRecords) dayOf_[item->id] = day;
+    for (const RecordList::Item& item : dayRecords) {
+        if (before.count(item.get()) == 0) dayOf_[item->id] = day;
+    }
     stored = std::move(dayRecords);
     if (stored.empty()) byDay_.erase(day);
 }
 
-void RecordStore::rebuildRecords(const std::vector<std::string>& changedDays) {
-    if (changedDays.empty()) return;
-    // A batch touches a day or two: a plain search beats hashing every record's day.
-    const auto changed = [&changedDays](const std::string& day) {
-        return std::find(changedDays.begin(), changedDays.end(), day) != changedDays.end();
-    };
+// Both lists in start order. The whole list is sorted, so the stretch the batch can change is
+// found by binary search and everything around it is copied without looking at a record: a
+// year of records is far more than the processor's caches hold.
+void RecordStore::rebuildRecords(RecordList::Items removed, RecordList::Items added) {
+    if (removed.empty() && added.empty()) return;
+    const RecordList::Items& old = records_.items();
+    size_t first = old.size();
+    size_t last = 0;
+    for (const RecordList::Items* list : {&removed, &added}) {
+        if (list->empty()) continue;
+        const auto lower = std::lower_bound(old.begin(), old.end(), list->front(), startsEarlier);
+        const auto upper = std::upper_bound(old.begin(), old.end(), list->back(), startsEarlier);
+        first = std::min(first, static_cast<size_t>(lower - old.begin()));
+        last = std::max(last, static_cast<size_t>(upper - old.begin()));
+    }
+    last = std::max(first, last);
+    std::unordered_set<const InputRecord*> gone;
+    gone.reserve(removed.size());
+    for (const RecordList::Item& item : removed) gone.insert(item.get());
+
     RecordList::Items all;
-    all.reserve(records_.size());
-    for (const RecordList::Item& item : records_.items()) {
-        if (!changed(item->day)) all.push_back(item);
+    all.reserve(old.size() - removed.size() + added.size());
+    all.insert(all.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(first));
+    auto next = added.begin();
+    for (size_t index = first; index < last; ++index) {
+        if (gone.count(old[index].get()) > 0) continue;
+        while (next != added.end() && startsEarlier(*next, old[index])) all.push_back(*next++);
+        all.push_back(old[index]);
     }
-    for (const std::string& day : changedDays) {
-        const auto found = byDay_.find(day);
-        if (found == byDay_.end()) continue;
-        const auto middle = static_cast<std::ptrdiff_t>(all.size());
-        all.insert(all.end(), found->second.begin(), found->second.end());
-        mergeByStart(all, middle);
-    }
+    all.insert(all.end(), next, added.end());
+    all.insert(all.end(), old.begin() + static_cast<std::ptrdiff_t>(last), old.end());
     records_ = RecordList(std::move(all));
 }
 
-void RecordStore::rememberWritten(const std::string& day, FileVersion version, std::string text) {
+void RecordStore::rememberWritten(const std::string& day, FileVersion version, RenderedDay rendered) {
     constexpr size_t kDaysKept = 4;  // typing touches today, around midnight yesterday too
-    written_[day] = WrittenDay{version, std::move(text)};
+    written_.insert_or_assign(day, WrittenDay{version, std::move(rendered)});
     while (written_.size() > kDaysKept) {
         auto oldest = written_.begin();
         for (auto it = written_.begin(); it != written_.end(); ++it) {
@@ -235,7 +258,10 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     //    this store wrote last, otherwise read back. Nothing is changed before every day is known.
     struct DayOnDisk {
         RecordList::Items records;
-        std::optional<std::string> text;  // absent: no file
+        bool exists = false;
+        bool trusted = false;            // the file is still as this store wrote it
+        std::optional<WrittenDay> ours;  // and that writing, once the days are written
+        std::string text;                // otherwise what was read
     };
     std::map<std::string, DayOnDisk> onDisk;
     for (const std::string& day : affectedDays) {
@@ -246,10 +272,11 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         auto kind = entryKind(file);
         if (!kind) return Unexpected{kind.error()};
         if (*kind == EntryKind::missing) continue;
+        current.exists = true;
         const auto written = written_.find(day);
         if (written != written_.end() && regularFileVersion(file) == written->second.version) {
             if (const auto stored = byDay_.find(day); stored != byDay_.end()) current.records = stored->second;
-            current.text = written->second.text;
+            current.trusted = true;
         } else {
             auto text = readUTF8File(file);
             if (!text) {
@@ -275,9 +302,14 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     }
 
     // 3. From here on memory mirrors what is on disk, day by day.
-    std::vector<std::string> changedDays(affectedDays.begin(), affectedDays.end());
+    RecordList::Items removed;  // what the whole list holds of these days now
     std::unordered_map<Uuid, RecordList::Item> index;
     for (auto& [day, current] : onDisk) {
+        if (const auto stored = byDay_.find(day); stored != byDay_.end()) {
+            const auto middle = static_cast<std::ptrdiff_t>(removed.size());
+            removed.insert(removed.end(), stored->second.begin(), stored->second.end());
+            mergeByStart(removed, middle);
+        }
         for (const RecordList::Item& item : current.records) index.emplace(item->id, item);
         replaceDay(day, current.records);
     }
@@ -294,30 +326,43 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     std::map<std::string, RecordList::Items> byDay;
     for (auto& [id, item] : index) byDay[item->day].push_back(item);
 
-    // 5. Write each affected day; a failure stops at that day with earlier days done.
+    // 5. Write each affected day; a failure stops at that day with earlier days done. Records
+    //    that did not change keep their part of the text as it was.
+    for (auto& [day, current] : onDisk) {
+        if (current.trusted) current.ours = std::move(written_.extract(day).mapped());
+    }
     Expected<Done, StoreError> outcome = Done{};
     for (const std::string& day : affectedDays) {
         RecordList::Items dayRecords = std::move(byDay[day]);
         sortByStart(dayRecords);
-        const std::optional<std::string>& previous = onDisk[day].text;
+        DayOnDisk& current = onDisk[day];
         if (!dayRecords.empty()) {
-            std::vector<InputRecord> plain;
-            plain.reserve(dayRecords.size());
-            for (const auto& item : dayRecords) plain.push_back(*item);
-            std::string text = RecordExport::markdown(plain, "输入记录 · " + day);
-            if (!previous || *previous != text) {
+            RenderedDay rendered =
+                RenderedDay::render(dayRecords, "输入记录 · " + day, current.ours ? &current.ours->rendered : nullptr);
+            const bool unchanged = current.ours ? rendered.sameTextAs(current.ours->rendered)
+                                                : current.exists && current.text == rendered.text();
+            if (!unchanged) {
                 FileVersion version;
-                outcome = replaceFileAtomically(fileOfDay(day), text, &version);
-                if (outcome) rememberWritten(day, version, std::move(text));
+                outcome = replaceFileAtomically(fileOfDay(day), rendered.text(), &version);
+                if (outcome) rememberWritten(day, version, std::move(rendered));
+            } else if (current.ours) {
+                rememberWritten(day, current.ours->version, std::move(rendered));
             }
-        } else if (previous) {
+        } else if (current.exists) {
             outcome = removeFile(fileOfDay(day));
-            written_.erase(day);
         }
         if (!outcome) break;
         replaceDay(day, std::move(dayRecords));
     }
-    rebuildRecords(changedDays);
+    RecordList::Items added;
+    for (const std::string& day : affectedDays) {
+        const auto stored = byDay_.find(day);
+        if (stored == byDay_.end()) continue;
+        const auto middle = static_cast<std::ptrdiff_t>(added.size());
+        added.insert(added.end(), stored->second.begin(), stored->second.end());
+        mergeByStart(added, middle);
+    }
+    rebuildRecords(std::move(removed), std::move(added));
     return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include "Core/InputRecord.h"
 #include "Core/RecordList.h"
 #include "Platform/Store/DailyFiles.h"
+#include "Platform/Store/RenderedDay.h"
 #include "Platform/Store/StoreError.h"
 
 namespace brantle {
@@ -78,15 +79,15 @@ private:
     // are the ones in memory and its text this one.
     struct WrittenDay {
         FileVersion version;
-        std::string text;
+        RenderedDay rendered;
     };
 
     explicit RecordStore(std::filesystem::path dailyDirectory);
     std::filesystem::path fileOfDay(const std::string& day) const;
     void setRecords(RecordList records);
     void replaceDay(const std::string& day, RecordList::Items dayRecords);
-    void rebuildRecords(const std::vector<std::string>& changedDays);
-    void rememberWritten(const std::string& day, FileVersion version, std::string text);
+    void rebuildRecords(RecordList::Items removed, RecordList::Items added);
+    void rememberWritten(const std::string& day, FileVersion version, RenderedDay rendered);
 
     std::filesystem::path dailyDirectory_;
     RecordList records_;
