@@ -72,14 +72,26 @@ QRect RecordRow::centred(const QRect& rect) {
     return QRect(rect.left() + (rect.width() - width) / 2, rect.top(), width, rect.height());
 }
 
-std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(const InputRecord& record, const QRect& rect,
-                                                      const QFont& base) const {
+const InputRecord* RecordRow::recordAt(int row) const {
+    const RecordList::Item* item = context_.itemAt(row);
+    return item ? item->get() : nullptr;
+}
+
+std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(int row, const QRect& rect, const QFont& base) const {
+    const RecordList::Item* item = context_.itemAt(row);
+    if (!item) return std::make_shared<RecordRowLayout>();
+    const InputRecord& record = **item;
     const QRect area = centred(rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
     const auto key = std::make_pair(&record, area.width());
     if (const auto found = layouts_.find(key); found != layouts_.end()) {
-        return found->second;
+        found->second.generation = generation_;
+        return found->second.layout;
     }
-    if (layouts_.size() > kLayoutCacheLimit) layouts_.clear();
+    // Past the limit, what the rows shown since the last replacement did not use goes; all of
+    // the current rows stay, however many, or each new list would lay every row out again.
+    if (layouts_.size() > kLayoutCacheLimit) {
+        std::erase_if(layouts_, [this](const auto& entry) { return entry.second.generation < generation_; });
+    }
 
     auto layout = std::make_shared<RecordRowLayout>();
     const int top = 14;
@@ -111,17 +123,17 @@ std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(const InputRecord& record,
     }
     layout->body = QRect(bodyLeft, top, bodyWidth, y - top);
     layout->height = y + 10;
-    layouts_.emplace(key, layout);
+    layouts_.emplace(key, CachedLayout{*item, layout, generation_});
     return layout;
 }
 
 QSize RecordRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (context_.headerAt(index.row())) return QSize(option.rect.width(), kHeaderRowHeight);
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     if (!record) return QSize(0, 0);
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    return QSize(width, layoutFor(*record, QRect(0, 0, width, 0), option.font)->height);
+    return QSize(width, layoutFor(index.row(), QRect(0, 0, width, 0), option.font)->height);
 }
 
 void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -143,12 +155,12 @@ void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
         painter->restore();
         return;
     }
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     if (!record) {
         painter->restore();
         return;
     }
-    const auto layout = layoutFor(*record, option.rect, option.font);
+    const auto layout = layoutFor(index.row(), option.rect, option.font);
     painter->translate(area.topLeft());
     // The record the keyboard is on.
     if (option.state.testFlag(QStyle::State_HasFocus)) {
@@ -199,25 +211,25 @@ void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, con
 }
 
 std::optional<RecordRow::Buttons> RecordRow::buttonsOf(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     if (!record) return std::nullopt;
     const QPoint origin = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0).topLeft();
-    const auto layout = layoutFor(*record, option.rect, option.font);
+    const auto layout = layoutFor(index.row(), option.rect, option.font);
     return Buttons{layout->copyButton.translated(origin), layout->menuButton.translated(origin)};
 }
 
 std::optional<QRect> RecordRow::bodyOf(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     if (!record) return std::nullopt;
     const QPoint origin = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0).topLeft();
-    const auto layout = layoutFor(*record, option.rect, option.font);
+    const auto layout = layoutFor(index.row(), option.rect, option.font);
     // From below the application's name to the hairline under the text.
     const int top = layout->name.bottom() + 2;
     return QRect(layout->body.left(), top, layout->body.width(), layout->height - top - 2).translated(origin);
 }
 
 QWidget* RecordRow::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    if (!context_.recordAt(index.row())) return nullptr;
+    if (!recordAt(index.row())) return nullptr;
     auto* text = new QPlainTextEdit(parent);
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -229,7 +241,7 @@ QWidget* RecordRow::createEditor(QWidget* parent, const QStyleOptionViewItem& op
 }
 
 void RecordRow::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     auto* text = qobject_cast<QPlainTextEdit*>(editor);
     if (!record || !text) return;
     text->setPlainText(QString::fromStdString(record->text()));
@@ -260,10 +272,10 @@ bool RecordRow::editorEvent(QEvent* event, QAbstractItemModel* model, const QSty
         Q_EMIT headerClicked(*day);
         return true;
     }
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     if (!record) return false;
     const QRect area = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
-    const auto layout = layoutFor(*record, option.rect, option.font);
+    const auto layout = layoutFor(index.row(), option.rect, option.font);
     const QPoint inRow = mouse->position().toPoint() - area.topLeft();
     if (layout->copyButton.contains(inRow)) {
         Q_EMIT copyClicked(index.row());
@@ -278,10 +290,10 @@ bool RecordRow::editorEvent(QEvent* event, QAbstractItemModel* model, const QSty
 
 std::optional<QString> RecordRow::buttonTip(const QStyleOptionViewItem& option, const QModelIndex& index,
                                             QPoint position) const {
-    const InputRecord* record = context_.recordAt(index.row());
+    const InputRecord* record = recordAt(index.row());
     if (!record) return std::nullopt;
     const QRect area = centred(option.rect).adjusted(kSideMargin, 0, -kSideMargin, 0);
-    const auto layout = layoutFor(*record, option.rect, option.font);
+    const auto layout = layoutFor(index.row(), option.rect, option.font);
     const QPoint inRow = position - area.topLeft();
     if (layout->copyButton.contains(inRow)) return QStringLiteral("复制正文");
     if (layout->menuButton.contains(inRow)) return QStringLiteral("更多操作");

@@ -3,11 +3,13 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
 #include "Core/InputRecord.h"
+#include "Core/RecordList.h"
 #include "Kelvora/Views/Theme.h"
 
 namespace brantle {
@@ -40,7 +42,7 @@ class RecordRow final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     struct Context {
-        std::function<const InputRecord*(int row)> recordAt;
+        std::function<const RecordList::Item*(int row)> itemAt;
         std::function<std::optional<std::string>(int row)> headerAt;
         std::function<QString(const std::string& day)> headerTitle;
         std::function<std::string()> currentTimeZoneID;
@@ -50,8 +52,10 @@ public:
     RecordRow(ApplicationIconProvider& icons, Context context, QObject* parent = nullptr);
 
     void setColors(const ThemeColors& colors) { colors_ = colors; }
-    // Layouts are keyed by record; forget them whenever the rows are replaced.
+    // Layouts are kept by record object and width; a new list of rows keeps the layouts of the
+    // records it shares with the last one. Forget them all when the font changes.
     void clearLayouts() { layouts_.clear(); }
+    void rowsReplaced() { ++generation_; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -79,7 +83,8 @@ public:
     std::optional<QString> buttonTip(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint position) const;
 
     // The layout of a record row of the given width (the rect's top left is the row's).
-    std::shared_ptr<RecordRowLayout> layoutFor(const InputRecord& record, const QRect& rect,
+    const InputRecord* recordAt(int row) const;
+    std::shared_ptr<RecordRowLayout> layoutFor(int row, const QRect& rect,
                                                const QFont& base) const;
     static QRect centred(const QRect& rect);
 
@@ -92,7 +97,13 @@ private:
     ApplicationIconProvider& icons_;
     Context context_;
     ThemeColors colors_ = themeColors(Appearance::light);
-    mutable std::map<std::pair<const InputRecord*, int>, std::shared_ptr<RecordRowLayout>> layouts_;
+    struct CachedLayout {
+        RecordList::Item record;  // held, so that its address is never another record's
+        std::shared_ptr<RecordRowLayout> layout;
+        std::uint64_t generation = 0;  // of the rows it was last used for
+    };
+    mutable std::map<std::pair<const InputRecord*, int>, CachedLayout> layouts_;
+    std::uint64_t generation_ = 0;
 };
 
 }  // namespace brantle

@@ -98,12 +98,21 @@ RecordList keepingUnchanged(const RecordList& before, const RecordList& after) {
 void RecordsBrowser::setRecords(const RecordList& given) {
     // Only what changed since the last list is worked out again; the rest is numbers.
     const RecordList records = keepingUnchanged(records_, given);
+    const std::vector<std::string> daysBefore = keys_.days;
     keys_.update(records_, records);
+    // The positions before the first change keep their days, unless the days themselves changed.
+    size_t kept = 0;
+    if (keys_.days == daysBefore) {
+        const size_t common = std::min(records_.size(), records.size());
+        while (kept < common && records_.items()[kept] == records.items()[kept]) ++kept;
+    }
     records_ = records;
     lastSearch_.reset();
     positionsOfDay_.resize(keys_.days.size());
-    for (std::vector<size_t>& positions : positionsOfDay_) positions.clear();
-    for (size_t position = 0; position < records_.size(); ++position) {
+    for (std::vector<size_t>& positions : positionsOfDay_) {
+        positions.erase(std::lower_bound(positions.begin(), positions.end(), kept), positions.end());
+    }
+    for (size_t position = kept; position < records_.size(); ++position) {
         positionsOfDay_[keys_.dayOf[position]].push_back(position);
     }
     appsByName_ = keys_.applications;

@@ -32,8 +32,13 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const {
 }
 
 const InputRecord* TimelineModel::recordAt(int row) const {
+    const RecordList::Item* item = itemAt(row);
+    return item ? item->get() : nullptr;
+}
+
+const RecordList::Item* TimelineModel::itemAt(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size() || rows_[static_cast<size_t>(row)].isHeader) return nullptr;
-    return &records_[rows_[static_cast<size_t>(row)].position];
+    return &records_.items()[rows_[static_cast<size_t>(row)].position];
 }
 
 int TimelineModel::rowOf(const Uuid& id) const {

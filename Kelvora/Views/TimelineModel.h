@@ -29,6 +29,8 @@ public:
 
     // The record of a record row; nothing for a header row.
     const InputRecord* recordAt(int row) const;
+    // The row's record as the list holds it; null for a day's header or past the end.
+    const RecordList::Item* itemAt(int row) const;
     // The row showing the record with this id, or -1.
     int rowOf(const Uuid& id) const;
     // The day key of a header row; nothing for a record row.

@@ -25,7 +25,7 @@ constexpr int kPixelsPerScrollStep = 20;
 TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWidget* parent)
     : QTreeView(parent), actions_(std::move(actions)) {
     RecordRow::Context context;
-    context.recordAt = [this](int row) { return model_.recordAt(row); };
+    context.itemAt = [this](int row) { return model_.itemAt(row); };
     context.headerAt = [this](int row) { return model_.headerAt(row); };
     context.headerTitle = actions_.dayTitle;
     context.currentTimeZoneID = actions_.currentTimeZoneID;
@@ -51,7 +51,7 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
     setAccessibleName(QStringLiteral("记录"));
     viewport()->setAutoFillBackground(false);
 
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rows_->clearLayouts(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rows_->rowsReplaced(); });
     connect(rows_, &RecordRow::copyClicked, this, &TimelineView::copyRow);
     connect(rows_, &RecordRow::menuClicked, this, [this](int row, QPoint position) {
         if (QMenu* menu = recordMenu(row)) menu->popup(position);

@@ -1,5 +1,7 @@
 #include "Platform/Controller/RecorderController.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <set>
 
@@ -105,8 +107,10 @@ void RecorderController::applySnapshot(const RecorderStorage::Snapshot& snapshot
         return true;
     };
     if (!sameRecords(records_, snapshot.records)) {
-        records_ = snapshot.records;
+        RecordList previous = std::exchange(records_, snapshot.records);
         if (onChange) onChange(ControllerProperty::records);
+        // Views may take the new list a turn later; the one before the last is surely theirs no more.
+        storage_.release(std::exchange(retiredRecords_, std::move(previous)));
     }
     set(unreadableFiles_, snapshot.unreadableFiles, ControllerProperty::unreadableFiles);
 }

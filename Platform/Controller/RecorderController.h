@@ -198,6 +198,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     // Observable.
+    // The list before the current one, kept until the next change so that the views let go of
+    // it first and the storage worker frees it.
+    RecordList retiredRecords_;
     RecordList records_;
     std::string status_ = "准备记录";
     bool isRecording_ = false;

@@ -43,6 +43,11 @@ void RecorderStorage::waitUntilIdle() {
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
 }
 
+void RecorderStorage::release(RecordList records) {
+    // Dropped inside the job, not with it: the queue's lock is held when a finished job goes.
+    enqueue([records = std::move(records)]() mutable { records = RecordList(); });
+}
+
 RecorderStorage::Snapshot RecorderStorage::snapshot() const {
     return Snapshot{store_->records(), store_->unreadableFiles()};
 }

@@ -45,6 +45,10 @@ public:
     // and the error's description, if any.
     void save(std::vector<RecordMutation> mutations, std::function<void(SaveOutcome)> completion);
 
+    // Lets go of a list on the worker: when it was the last holder of a year of records, freeing
+    // them is work the main thread need not wait for.
+    void release(RecordList records);
+
     // Blocks until every queued operation has run and posted its completion. For the replay
     // tool and tests, which must not move their virtual clock while the worker is busy.
     void waitUntilIdle();
