@@ -87,10 +87,15 @@ std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(int row, const QRect& rect
         found->second.generation = generation_;
         return found->second.layout;
     }
-    // Past the limit, what the rows shown since the last replacement did not use goes; all of
-    // the current rows stay, however many, or each new list would lay every row out again.
+    // Past the limit, what neither the current nor the last list of rows used goes, once per
+    // new list; when those alone are too many (a search over everything), all goes, so that
+    // memory stays bounded.
     if (layouts_.size() > kLayoutCacheLimit) {
-        std::erase_if(layouts_, [this](const auto& entry) { return entry.second.generation < generation_; });
+        if (sweptGeneration_ != generation_) {
+            std::erase_if(layouts_, [this](const auto& entry) { return entry.second.generation + 1 < generation_; });
+            sweptGeneration_ = generation_;
+        }
+        if (layouts_.size() > kLayoutCacheLimit) layouts_.clear();
     }
 
     auto layout = std::make_shared<RecordRowLayout>();

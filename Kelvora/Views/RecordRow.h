@@ -104,6 +104,7 @@ private:
     };
     mutable std::map<std::pair<const InputRecord*, int>, CachedLayout> layouts_;
     std::uint64_t generation_ = 0;
+    mutable std::uint64_t sweptGeneration_ = 0;
 };
 
 }  // namespace brantle
