@@ -45,7 +45,7 @@ TimelineView::TimelineView(ApplicationIconProvider& icons, Actions actions, QWid
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    chooseScrollMode();
+    chooseScrollMode(0);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("记录"));
@@ -190,8 +190,10 @@ void TimelineView::setContent(const RecordList& records, const TimelineContent& 
             }
         }
     }
+    // Before the rows change: switching the mode lays out the rows the view holds at that moment,
+    // and in pixel mode that means measuring every one of them.
+    chooseScrollMode(content.recordCount + (withDayHeaders ? content.groups.size() : 0));
     model_.setContent(records, content, withDayHeaders);
-    chooseScrollMode();
     if (!anchor) return;
     const int row = model_.rowOf(*anchor);
     if (row < 0) return;
@@ -201,9 +203,9 @@ void TimelineView::setContent(const RecordList& records, const TimelineContent& 
     }
 }
 
-void TimelineView::chooseScrollMode() {
-    const ScrollMode mode = model_.rowCount() <= kPixelScrollRows ? QAbstractItemView::ScrollPerPixel
-                                                                  : QAbstractItemView::ScrollPerItem;
+void TimelineView::chooseScrollMode(size_t rowCount) {
+    const ScrollMode mode = rowCount <= static_cast<size_t>(kPixelScrollRows) ? QAbstractItemView::ScrollPerPixel
+                                                                                : QAbstractItemView::ScrollPerItem;
     if (mode == verticalScrollMode()) return;
     setVerticalScrollMode(mode);
     // The view would otherwise step by the height of a row, which may be many screens.

@@ -60,7 +60,7 @@ protected:
     void updateGeometries() override;
 
 private:
-    void chooseScrollMode();
+    void chooseScrollMode(size_t rowCount);
     void placeRowButtons();
 
     TimelineModel model_;
