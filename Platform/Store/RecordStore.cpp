@@ -1,9 +1,11 @@
 #include "Platform/Store/RecordStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -102,19 +104,9 @@ Expected<std::vector<InputRecord>, StoreError> RecordStore::recordsOfDailyFile(s
     return records;
 }
 
-Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::path& dailyDirectory) {
-    RecordList::Items items;
-    auto scan = scanDailyFolder(dailyDirectory, [&items](std::vector<InputRecord>& records) {
-        for (InputRecord& record : records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
-    });
-    if (!scan) return scan;
-    sortByStart(items);
-    scan->records = RecordList(std::move(items));
-    return scan;
-}
+namespace {
 
-Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
-    const fs::path& dailyDirectory, const std::function<void(std::vector<InputRecord>& records)>& eachDay) {
+Expected<std::vector<std::string>, StoreError> dailyFileNames(const fs::path& dailyDirectory) {
     auto names = listDirectory(dailyDirectory);
     if (!names) return Unexpected{names.error()};
     std::vector<std::string> dailyNames;
@@ -122,28 +114,87 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
         if (isDailyFileName(name.string())) dailyNames.push_back(name.string());
     }
     std::sort(dailyNames.begin(), dailyNames.end());
+    return dailyNames;
+}
+
+// Takes one file's reading into the scan, in name order: an identifier an earlier file holds
+// makes the whole file unreadable.
+class FolderScanner {
+public:
+    explicit FolderScanner(DailyFolderScan& scan) : scan_(scan) {}
+
+    // The records to keep, or null when the file was left out.
+    std::vector<InputRecord>* accept(const std::string& name, Expected<std::vector<InputRecord>, StoreError>& read) {
+        scan_.dailyFileCount += 1;
+        if (!read) {
+            scan_.unreadable.push_back({name, read.error().message});
+            return nullptr;
+        }
+        if (hasDuplicateIdentifier(*read, seen_)) {
+            scan_.unreadable.push_back({name, kDuplicateIdentifier});
+            return nullptr;
+        }
+        for (const InputRecord& record : *read) seen_.insert(record.id);
+        return &*read;
+    }
+
+private:
+    DailyFolderScan& scan_;
+    std::unordered_set<Uuid> seen_;
+};
+
+}  // namespace
+
+Expected<std::vector<InputRecord>, StoreError> RecordStore::readDailyFile(const fs::path& dailyDirectory,
+                                                                          const std::string& name,
+                                                                          std::string& buffer) {
+    if (auto read = readUTF8File(dailyDirectory / name, buffer); !read) return Unexpected{read.error()};
+    return recordsOfDailyFile(buffer, std::string_view(name).substr(0, 10));
+}
+
+Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::path& dailyDirectory) {
+    auto names = dailyFileNames(dailyDirectory);
+    if (!names) return Unexpected{names.error()};
+    // Reading and checking the files is most of a start: it runs on every core, and what was read
+    // is taken in name order afterwards, exactly as one reader would.
+    std::vector<std::optional<Expected<std::vector<InputRecord>, StoreError>>> reads(names->size());
+    std::atomic<size_t> next{0};
+    const auto readSome = [&] {
+        std::string buffer;
+        for (size_t index = next++; index < names->size(); index = next++) {
+            reads[index].emplace(readDailyFile(dailyDirectory, (*names)[index], buffer));
+        }
+    };
+    const unsigned helpers = std::min(std::thread::hardware_concurrency(), 4U);
+    std::vector<std::thread> threads;
+    for (unsigned index = 1; index < helpers && index < names->size(); ++index) threads.emplace_back(readSome);
+    readSome();
+    for (std::thread& thread : threads) thread.join();
 
     DailyFolderScan scan;
-    std::unordered_set<Uuid> seen;
-    std::string text;  // one buffer for every file
-    for (const std::string& name : dailyNames) {
-        const fs::path file = dailyDirectory / name;
-        scan.dailyFileCount += 1;
-        if (auto read = readUTF8File(file, text); !read) {
-            scan.unreadable.push_back({name, read.error().message});
-            continue;
+    FolderScanner scanner(scan);
+    RecordList::Items items;
+    for (size_t index = 0; index < names->size(); ++index) {
+        if (std::vector<InputRecord>* records = scanner.accept((*names)[index], *reads[index])) {
+            for (InputRecord& record : *records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
         }
-        auto records = recordsOfDailyFile(text, std::string_view(name).substr(0, 10));
-        if (!records) {
-            scan.unreadable.push_back({name, records.error().message});
-            continue;
-        }
-        if (hasDuplicateIdentifier(*records, seen)) {
-            scan.unreadable.push_back({name, kDuplicateIdentifier});
-            continue;
-        }
-        for (const InputRecord& record : *records) seen.insert(record.id);
-        eachDay(*records);
+        reads[index].reset();
+    }
+    sortByStart(items);
+    scan.records = RecordList(std::move(items));
+    return scan;
+}
+
+Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
+    const fs::path& dailyDirectory, const std::function<void(std::vector<InputRecord>& records)>& eachDay) {
+    auto names = dailyFileNames(dailyDirectory);
+    if (!names) return Unexpected{names.error()};
+    DailyFolderScan scan;
+    FolderScanner scanner(scan);
+    std::string buffer;  // one for every file
+    for (const std::string& name : *names) {
+        auto read = readDailyFile(dailyDirectory, name, buffer);
+        if (std::vector<InputRecord>* records = scanner.accept(name, read)) eachDay(*records);
     }
     return scan;
 }

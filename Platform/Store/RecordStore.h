@@ -58,7 +58,8 @@ public:
     const std::filesystem::path& dailyDirectory() const { return dailyDirectory_; }
 
     // Reads every daily file of the folder as the store loads them, keeping each unreadable
-    // file's reason. Fails only when the folder cannot be listed.
+    // file's reason. Fails only when the folder cannot be listed. Files are read on several
+    // threads; the outcome is the one reading them in turn gives.
     static Expected<DailyFolderScan, StoreError> scanDailyFolder(const std::filesystem::path& dailyDirectory);
     // The same without keeping the records: each readable file's records, in the file's order
     // and masked, are handed to `eachDay` (which may take them) and the scan's list stays
@@ -67,6 +68,9 @@ public:
         const std::filesystem::path& dailyDirectory,
         const std::function<void(std::vector<InputRecord>& records)>& eachDay);
 
+    // One daily file of the folder read and checked as the store does, through `buffer`.
+    static Expected<std::vector<InputRecord>, StoreError> readDailyFile(const std::filesystem::path& dailyDirectory,
+                                                                        const std::string& name, std::string& buffer);
     // The message shown for a daily file that cannot be read, around the reason.
     static std::string unreadableFileMessage(const std::string& fileName, const std::string& reason);
     // Reads one daily file's text as the store does (day check and masking included); the error
