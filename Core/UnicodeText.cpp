@@ -25,8 +25,20 @@ size_t illFormedAt(const uint8_t* data, size_t& at, size_t size) {
         at += 8;
     }
     if (at >= size) return 0;
-    if (data[at] < 0x80) {
+    const uint8_t lead = data[at];
+    if (lead < 0x80) {
         ++at;
+        return 0;
+    }
+    // Two- and three-byte characters (Chinese text is the latter) whose lead byte allows any
+    // continuation bytes: only the bytes' shape is checked.
+    const auto continues = [&](size_t offset) { return at + offset < size && (data[at + offset] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF && continues(1)) {
+        at += 2;
+        return 0;
+    }
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && continues(1) && continues(2)) {
+        at += 3;
         return 0;
     }
     const size_t start = at;
