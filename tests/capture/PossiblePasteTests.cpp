@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuChoiceCase{"MnemonicLetter", true, false, "p", u"xabc", TextOrigin::paste},
         MenuChoiceCase{"MnemonicLetterOtherText", true, false, "p", u"xabd", TextOrigin::input},
         MenuChoiceCase{"ReturnWithoutHighlight", true, false, "return", u"xabc", TextOrigin::paste},
-        MenuChoiceCase{"LetterAfterHighlight", true, true, "p", u"xabc", TextOrigin::input},
+        MenuChoiceCase{"LetterAfterHighlight", true, true, "p", u"xabc", TextOrigin::paste},
         MenuChoiceCase{"ReturnOnHighlightedOtherItem", true, true, "return", u"xabc",
                        TextOrigin::input},
         MenuChoiceCase{"LetterWhileFieldKeepsFocus", false, false, "p", u"xabc", TextOrigin::input},
