@@ -1,11 +1,10 @@
 #include "Platform/Linux/X11SelectionReader.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 
 #include <chrono>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace brantle::linux_capture {
 namespace {
@@ -59,7 +58,8 @@ std::optional<std::string> X11SelectionReader::primaryText() {
     const auto end = std::chrono::steady_clock::now() + kAnswerTime;
     XEvent answer;
     bool answered = false;
-    while (!(answered = XCheckTypedWindowEvent(display, state_->window, SelectionNotify, &answer))) {
+    while (
+        !(answered = XCheckTypedWindowEvent(display, state_->window, SelectionNotify, &answer))) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
@@ -73,8 +73,7 @@ std::optional<std::string> X11SelectionReader::primaryText() {
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, state_->window, state_->property, 0, kLongestText / 4, True,
-                           AnyPropertyType, &type, &format, &count, &remaining,
-                           &data) != Success) {
+                           AnyPropertyType, &type, &format, &count, &remaining, &data) != Success) {
         return std::nullopt;
     }
     std::optional<std::string> text;

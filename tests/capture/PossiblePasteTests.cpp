@@ -51,9 +51,9 @@ class PossiblePasteTest : public CaptureTest {
 
 struct MenuChoiceCase {
     std::string name;
-    bool menuFocused;          // false: the menu opened, the field kept the focus
-    bool itemHighlighted;      // a (non-paste) item was announced as selected
-    std::string key;           // empty: a click instead
+    bool menuFocused;      // false: the menu opened, the field kept the focus
+    bool itemHighlighted;  // a (non-paste) item was announced as selected
+    std::string key;       // empty: a click instead
     std::u16string fieldAfter;
     TextOrigin origin;
 
@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         MiddleClickCase{"OtherTextTyped", u"sel", false, u"xsek", {{"sek", TextOrigin::input}}},
         MiddleClickCase{"NoSelection", std::nullopt, false, u"xsel", {{"sel", TextOrigin::input}}},
         MiddleClickCase{"EmptySelection", u"", false, u"xsel", {{"sel", TextOrigin::input}}},
-        MiddleClickCase{"ClipboardPasteStillPending", u"sel", true, u"xabc",
-                        {{"abc", TextOrigin::paste}}}),
+        MiddleClickCase{
+            "ClipboardPasteStillPending", u"sel", true, u"xabc", {{"abc", TextOrigin::paste}}}),
     [](const auto& test) { return test.param.name; });
 
 }  // namespace
