@@ -26,8 +26,9 @@ packages=(
   xterm lxterminal
   # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
   sway wtype qt6-wayland
-  # a real editor with two desktop entries for one executable, for the exclusion test
-  mousepad
+  # real editors: one with two desktop entries for one executable (the exclusion test and the
+  # ways of pasting), a GTK 4 one and a Qt 5 one
+  mousepad gnome-text-editor featherpad
 )
 
 SUDO=""

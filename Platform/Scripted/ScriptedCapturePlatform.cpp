@@ -152,6 +152,14 @@ void ScriptedCapturePlatform::pressKey(KeyDown key) {
     deliver(key);
 }
 
+void ScriptedCapturePlatform::setPrimarySelectionText(std::optional<std::u16string> text) {
+    primarySelection_ = std::move(text);
+}
+
+void ScriptedCapturePlatform::middleClick(Point location) {
+    deliver(MiddleMouseDown{location});
+}
+
 void ScriptedCapturePlatform::click(Point location) {
     deliver(LeftMouseDown{location});
 }

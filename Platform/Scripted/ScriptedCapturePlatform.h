@@ -97,12 +97,14 @@ class ScriptedCapturePlatform : public CapturePlatform {
     void postMenuNotification(Notification notification, const std::string& id);
 
     void setClipboardText(std::optional<std::u16string> text);
+    void setPrimarySelectionText(std::optional<std::u16string> text);
     void setClipboardAccess(ClipboardAccess access);
 
     // Input through the event tap: delivered to every enabled tap while input monitoring is
     // granted.
     void pressKey(KeyDown key);
     void click(Point location);
+    void middleClick(Point location);
     // The system switches every tap off and tells its handler.
     void disableEventTaps(TapDisabledReason reason);
 
@@ -192,6 +194,7 @@ class ScriptedCapturePlatform : public CapturePlatform {
 
     ClipboardAccess clipboardAccess() override { return clipboardAccess_; }
     std::optional<std::u16string> clipboardText() override { return clipboard_; }
+    std::optional<std::u16string> primarySelectionText() override { return primarySelection_; }
 
   private:
     // The element an identity names, when it still exists.
@@ -219,6 +222,7 @@ class ScriptedCapturePlatform : public CapturePlatform {
     std::set<ProcessID> manualAccessibility_;
 
     std::optional<std::u16string> clipboard_;
+    std::optional<std::u16string> primarySelection_;
     ClipboardAccess clipboardAccess_ = ClipboardAccess::alwaysAllow;
 
     std::uint64_t nextID_ = 1;
