@@ -28,6 +28,8 @@ packages=(
   sway wtype qt6-wayland
   # a real editor with two desktop entries for one executable, for the exclusion test
   mousepad
+  # a real word processor whose document is one editable container of paragraphs
+  libreoffice-writer libreoffice-gtk3
 )
 
 SUDO=""

@@ -1,0 +1,82 @@
+#include "Platform/Linux/EditableContainer.h"
+
+#include <algorithm>
+
+namespace brantle::linux_capture {
+namespace {
+
+// Appends text, keeping block parts on lines of their own.
+class LineWriter {
+  public:
+    explicit LineWriter(std::u16string& out) : out_(out) {}
+
+    void inlineText(const std::u16string& text) {
+        if (text.empty()) return;
+        if (breakPending_ && text.front() != u'\n') out_ += u'\n';
+        breakPending_ = false;
+        out_ += text;
+    }
+    void block(std::u16string text) {
+        // The line break after a block comes with whatever follows it; an empty paragraph
+        // that holds just its line break (Chromium) is an empty line.
+        if (!text.empty() && text.back() == u'\n') text.pop_back();
+        if (!out_.empty() && (breakPending_ || out_.back() != u'\n')) out_ += u'\n';
+        out_ += text;
+        breakPending_ = true;
+    }
+
+  private:
+    std::u16string& out_;
+    bool breakPending_ = false;
+};
+
+void flattenInto(const ContainerPart& part, std::u16string& out);
+
+void appendChild(const ContainerPart& child, LineWriter& writer) {
+    std::u16string text;
+    flattenInto(child, text);
+    if (child.isBlock) {
+        writer.block(text);
+    } else {
+        writer.inlineText(text);
+    }
+}
+
+void flattenInto(const ContainerPart& part, std::u16string& out) {
+    if (part.isSecret) return;
+    LineWriter writer(out);
+    if (!part.text) {
+        for (const ContainerPart& child : part.children) appendChild(child, writer);
+        return;
+    }
+    const std::u16string& text = *part.text;
+    const auto embedded = static_cast<size_t>(
+        std::count(text.begin(), text.end(), kEmbeddedObjectCharacter));
+    // A toolkit that also lists plain text runs as children breaks the correspondence; their
+    // text is in the part's own text already.
+    const bool childrenMatch = embedded == part.children.size();
+    size_t child = 0;
+    size_t runStart = 0;
+    for (size_t index = 0; index <= text.size(); ++index) {
+        if (index < text.size() && text[index] != kEmbeddedObjectCharacter) continue;
+        writer.inlineText(text.substr(runStart, index - runStart));
+        runStart = index + 1;
+        if (index == text.size()) break;
+        if (childrenMatch) appendChild(part.children[child], writer);
+        ++child;
+    }
+}
+
+}  // namespace
+
+bool needsChildren(const std::optional<std::u16string>& text) {
+    return !text || text->find(kEmbeddedObjectCharacter) != std::u16string::npos;
+}
+
+std::u16string flattenedText(const ContainerPart& container) {
+    std::u16string out;
+    flattenInto(container, out);
+    return out;
+}
+
+}  // namespace brantle::linux_capture
