@@ -1,6 +1,7 @@
 #include "Platform/Linux/EditableContainer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace brantle::linux_capture {
 namespace {
@@ -52,9 +53,13 @@ void flattenInto(const ContainerPart& part, std::u16string& out) {
     const std::u16string& text = *part.text;
     const auto embedded = static_cast<size_t>(
         std::count(text.begin(), text.end(), kEmbeddedObjectCharacter));
-    // A toolkit that also lists plain text runs as children breaks the correspondence; their
-    // text is in the part's own text already.
-    const bool childrenMatch = embedded == part.children.size();
+    // Chromium also lists the runs of a part's own text as its children: their text is in the
+    // part's text already, and only the other children stand as embedded characters.
+    std::vector<const ContainerPart*> objects;
+    for (const ContainerPart& child : part.children) objects.push_back(&child);
+    if (embedded != objects.size())
+        std::erase_if(objects, [](const ContainerPart* child) { return child->isTextRun; });
+    const bool childrenMatch = embedded == objects.size();
     size_t child = 0;
     size_t runStart = 0;
     for (size_t index = 0; index <= text.size(); ++index) {
@@ -62,7 +67,7 @@ void flattenInto(const ContainerPart& part, std::u16string& out) {
         writer.inlineText(text.substr(runStart, index - runStart));
         runStart = index + 1;
         if (index == text.size()) break;
-        if (childrenMatch) appendChild(part.children[child], writer);
+        if (childrenMatch) appendChild(*objects[child], writer);
         ++child;
     }
 }

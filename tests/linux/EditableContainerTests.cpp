@@ -30,6 +30,12 @@ ContainerPart textless(std::vector<ContainerPart> children, bool isBlock = false
     return part;
 }
 
+ContainerPart textRun(std::u16string own) {
+    ContainerPart part = text(std::move(own));
+    part.isTextRun = true;
+    return part;
+}
+
 ContainerPart secret() {
     ContainerPart part;
     part.isSecret = true;
@@ -77,6 +83,11 @@ TEST(EditableContainer, FlattensPartsIntoOneText) {
          u"top\nitem one\nitem two"},
         {"a text run listed as a child besides a paragraph's own text (Chromium)",
          paragraph(u"words", {text(u"words")}), u"words"},
+        {"text runs listed beside the paragraphs (Chromium)",
+         text(u"Hello there" + ffc, {textRun(u"Hello there"), paragraph(u"Next line")}),
+         u"Hello there\nNext line"},
+        {"text runs are kept where every child has its embedded character",
+         text(ffc + ffc, {textRun(u"run"), paragraph(u"para")}), u"run\npara"},
         {"embedded characters and children that do not match are dropped",
          text(u"a" + ffc + u"b" + ffc, {paragraph(u"only one")}), u"ab"},
         {"an embedded character in a part without children is dropped",
