@@ -46,13 +46,15 @@ void PrintTo(const Editor& editor, std::ostream* stream) {
     *stream << editor.name;
 }
 
-// A page whose only content is an empty editable section with the focus.
+// A page whose only content is an empty editable section with the focus; its title is
+// "Brantle rich text" and, once typed into, the number of characters typed.
 fs::path writeEditablePage(const fs::path& folder) {
     const fs::path page = folder / "editor.html";
     std::ofstream(page) << "<!doctype html><html><head><meta charset=\"utf-8\"><title>Brantle "
                            "rich text</title></head><body><div id=\"editor\" contenteditable=\"true\" "
-                           "autofocus></div><script>document.getElementById('editor').focus()"
-                           "</script></body></html>\n";
+                           "autofocus oninput=\"document.title = 'Brantle rich text ' + "
+                           "this.textContent.length\"></div><script>"
+                           "document.getElementById('editor').focus()</script></body></html>\n";
     return page;
 }
 
@@ -200,6 +202,47 @@ TEST_P(RichTextCapture, OneRecordAcrossParagraphsAndTextAfterReturning) {
     EXPECT_EQ(runsOf(records[1]), (Runs{{"input", kAfterReturning}})) << describe(records);
     EXPECT_FALSE(anyFileHolds(session.records(), kEmbeddedObjectCharacter));
 }
+
+// The same editor in a private window: never read, nothing recorded.
+class PrivateRichText : public RichTextCapture {};
+
+TEST_P(PrivateRichText, NothingTypedIntoAnEditorOfAPrivateWindowIsRecorded) {
+    const Editor& editor = GetParam();
+    const SessionFolder& session = *session_;
+    std::unique_ptr<Child> program =
+        session.startProgram(BRANTLE_PROGRAM, editor.desktopID, withoutLeakCheck(BRANTLE_ASAN_SUPPRESSIONS));
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    const Browser browser = editor.name == "Firefox" ? kFirefox : kChromium;
+    editor_ = std::make_unique<Child>(
+        browser.command(makeBrowserProfile(session.root()),
+                        "file://" + writeEditablePage(session.root()).string(), true),
+        session.root() / "editor.out", session.environment());
+    const std::string window = waitForWindow("--name '" + editor.windowName + "'", 120s);
+    ASSERT_FALSE(window.empty()) << readFile(session.root() / "editor.out.err");
+    ASSERT_TRUE(activateWindow(window));
+    ASSERT_TRUE(session.waitForTrace("value=已暂停 · 隐私窗口", 0, 60s)) << session.trace();
+
+    // The page counts what reached it, so the test knows the typing arrived without reading
+    // the field.
+    const std::string typed = kFirstLine;
+    ASSERT_EQ(run("xdotool type --delay 40 '" + typed + "'"), 0);
+    ASSERT_FALSE(waitForWindow("--name 'Brantle rich text " + std::to_string(typed.size()) + "'", 30s)
+                     .empty())
+        << "the page shows every character typed";
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+    const std::string trace = session.trace();
+    EXPECT_EQ(trace.find("baseline"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("sample"), std::string::npos) << trace;
+    EXPECT_TRUE(storedRecords(session.records()).empty());
+    EXPECT_FALSE(anyFileHolds(session.records(), typed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PrivateRichText, ::testing::Values(kFirefoxEditor, kChromiumEditor),
+                         [](const ::testing::TestParamInfo<Editor>& parameter) {
+                             return parameter.param.name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Editors, RichTextCapture,
                          ::testing::Values(kFirefoxEditor, kChromiumEditor, kWriter),
