@@ -31,6 +31,21 @@ class LineWriter {
     bool breakPending_ = false;
 };
 
+size_t embeddedCount(const std::u16string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), kEmbeddedObjectCharacter));
+}
+
+// The children the embedded characters stand for. Chromium also lists the runs of a part's own
+// text as its children: their text is in the part's text already, and only the other children
+// stand as embedded characters.
+std::vector<const ContainerPart*> embeddedChildren(const ContainerPart& part, size_t embedded) {
+    std::vector<const ContainerPart*> objects;
+    for (const ContainerPart& child : part.children) objects.push_back(&child);
+    if (embedded != objects.size())
+        std::erase_if(objects, [](const ContainerPart* child) { return child->isTextRun; });
+    return objects;
+}
+
 void flattenInto(const ContainerPart& part, std::u16string& out);
 
 void appendChild(const ContainerPart& child, LineWriter& writer) {
@@ -51,14 +66,8 @@ void flattenInto(const ContainerPart& part, std::u16string& out) {
         return;
     }
     const std::u16string& text = *part.text;
-    const auto embedded = static_cast<size_t>(
-        std::count(text.begin(), text.end(), kEmbeddedObjectCharacter));
-    // Chromium also lists the runs of a part's own text as its children: their text is in the
-    // part's text already, and only the other children stand as embedded characters.
-    std::vector<const ContainerPart*> objects;
-    for (const ContainerPart& child : part.children) objects.push_back(&child);
-    if (embedded != objects.size())
-        std::erase_if(objects, [](const ContainerPart* child) { return child->isTextRun; });
+    const size_t embedded = embeddedCount(text);
+    const std::vector<const ContainerPart*> objects = embeddedChildren(part, embedded);
     const bool childrenMatch = embedded == objects.size();
     size_t child = 0;
     size_t runStart = 0;
@@ -73,6 +82,17 @@ void flattenInto(const ContainerPart& part, std::u16string& out) {
 }
 
 }  // namespace
+
+bool isComplete(const ContainerPart& container) {
+    if (container.isUnread) return false;
+    if (container.isSecret) return true;
+    if (container.text) {
+        const size_t embedded = embeddedCount(*container.text);
+        if (embedded > 0 && embeddedChildren(container, embedded).size() != embedded) return false;
+    }
+    return std::all_of(container.children.begin(), container.children.end(),
+                       [](const ContainerPart& child) { return isComplete(child); });
+}
 
 bool needsChildren(const std::optional<std::u16string>& text) {
     return !text || text->find(kEmbeddedObjectCharacter) != std::u16string::npos;

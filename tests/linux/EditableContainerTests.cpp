@@ -106,6 +106,30 @@ TEST(EditableContainer, FlattensPartsIntoOneText) {
     }
 }
 
+TEST(EditableContainer, TellsAReadingCaughtHalfwayThroughAChange) {
+    const std::u16string ffc(1, kEmbeddedObjectCharacter);
+    ContainerPart unread;
+    unread.isUnread = true;
+    struct Case {
+        const char* what;
+        ContainerPart container;
+        bool complete;
+    } const cases[] = {
+        {"every embedded character has its child",
+         text(ffc + ffc, {paragraph(u"a"), paragraph(u"b")}), true},
+        {"a paragraph that is not listed yet", text(ffc + ffc, {paragraph(u"a")}), false},
+        {"a child listed before the text names it", text(ffc, {paragraph(u"a"), paragraph(u"b")}),
+         false},
+        {"a mismatch deeper down", textless({paragraph(ffc, {})}), false},
+        {"a part gone while it was read", textless({paragraph(u"a"), unread}), false},
+        {"text runs beside the paragraphs",
+         text(u"run" + ffc, {textRun(u"run"), paragraph(u"b")}), true},
+        {"a document of paragraphs", textless({paragraph(u"a"), paragraph(u"")}), true},
+        {"plain text", text(u"plain"), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isComplete(c.container), c.complete) << c.what;
+}
+
 TEST(EditableContainer, ReadsChildrenOnlyWhereTheTextRefersToThem) {
     const std::u16string ffc(1, kEmbeddedObjectCharacter);
     EXPECT_FALSE(needsChildren(u"plain"));
