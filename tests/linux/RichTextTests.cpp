@@ -134,6 +134,22 @@ class RichTextCapture : public ::testing::TestWithParam<Editor> {
             << "expected " << sampled << "\n" << session_->trace().substr(since);
     }
 
+    // Waits until the program's latest status says it records the editor. The program may
+    // also have found the editor again while the other window was coming to the front (that
+    // window is not on the accessibility bus), and then records it still.
+    bool waitUntilRecording(std::chrono::milliseconds limit) const {
+        const std::string recording = "status bundle=" + GetParam().desktopID + " value=正在记录";
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            const std::string trace = session_->trace();
+            const size_t latest = trace.rfind("] status ");
+            if (latest != std::string::npos && trace.compare(latest + 2, recording.size(), recording) == 0)
+                return true;
+            pause(20ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
     std::optional<SessionFolder> session_;
     std::unique_ptr<Child> windowManager_;
     std::unique_ptr<Child> clipboard_;
@@ -189,7 +205,7 @@ TEST_P(RichTextCapture, OneRecordAcrossParagraphsAndTextAfterReturning) {
 
     seen = session.trace().size();
     ASSERT_TRUE(activateWindow(window));
-    ASSERT_TRUE(session.waitForTrace(followed, seen, 30s)) << session.trace().substr(seen);
+    ASSERT_TRUE(waitUntilRecording(30s)) << session.trace().substr(seen);
     const std::string all = pasted + kAfterReturning;
     ASSERT_NO_FATAL_FAILURE(
         typeAndWait(std::string("xdotool type --delay 40 '") + kAfterReturning + "'", all.size(), seen));
