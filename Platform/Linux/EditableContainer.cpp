@@ -38,17 +38,17 @@ size_t embeddedCount(const std::u16string& text) {
 // The children the embedded characters stand for. Chromium also lists the runs of a part's own
 // text as its children: their text is in the part's text already, and only the other children
 // stand as embedded characters.
-std::vector<const ContainerPart*> embeddedChildren(const ContainerPart& part, size_t embedded) {
-    std::vector<const ContainerPart*> objects;
-    for (const ContainerPart& child : part.children) objects.push_back(&child);
+std::vector<const ContainerNode*> embeddedChildren(const ContainerNode& part, size_t embedded) {
+    std::vector<const ContainerNode*> objects;
+    for (const ContainerNode& child : part.children) objects.push_back(&child);
     if (embedded != objects.size())
-        std::erase_if(objects, [](const ContainerPart* child) { return child->isTextRun; });
+        std::erase_if(objects, [](const ContainerNode* child) { return child->isTextRun; });
     return objects;
 }
 
-void flattenInto(const ContainerPart& part, std::u16string& out);
+void flattenInto(const ContainerNode& part, std::u16string& out);
 
-void appendChild(const ContainerPart& child, LineWriter& writer) {
+void appendChild(const ContainerNode& child, LineWriter& writer) {
     std::u16string text;
     flattenInto(child, text);
     if (child.isBlock) {
@@ -58,16 +58,16 @@ void appendChild(const ContainerPart& child, LineWriter& writer) {
     }
 }
 
-void flattenInto(const ContainerPart& part, std::u16string& out) {
+void flattenInto(const ContainerNode& part, std::u16string& out) {
     if (part.isSecret) return;
     LineWriter writer(out);
     if (!part.text) {
-        for (const ContainerPart& child : part.children) appendChild(child, writer);
+        for (const ContainerNode& child : part.children) appendChild(child, writer);
         return;
     }
     const std::u16string& text = *part.text;
     const size_t embedded = embeddedCount(text);
-    const std::vector<const ContainerPart*> objects = embeddedChildren(part, embedded);
+    const std::vector<const ContainerNode*> objects = embeddedChildren(part, embedded);
     const bool childrenMatch = embedded == objects.size();
     size_t child = 0;
     size_t runStart = 0;
@@ -83,7 +83,7 @@ void flattenInto(const ContainerPart& part, std::u16string& out) {
 
 }  // namespace
 
-bool isComplete(const ContainerPart& container) {
+bool isComplete(const ContainerNode& container) {
     if (container.isUnread) return false;
     if (container.isSecret) return true;
     if (container.text) {
@@ -91,14 +91,14 @@ bool isComplete(const ContainerPart& container) {
         if (embedded > 0 && embeddedChildren(container, embedded).size() != embedded) return false;
     }
     return std::all_of(container.children.begin(), container.children.end(),
-                       [](const ContainerPart& child) { return isComplete(child); });
+                       [](const ContainerNode& child) { return isComplete(child); });
 }
 
 bool needsChildren(const std::optional<std::u16string>& text) {
     return !text || text->find(kEmbeddedObjectCharacter) != std::u16string::npos;
 }
 
-std::u16string flattenedText(const ContainerPart& container) {
+std::u16string flattenedText(const ContainerNode& container) {
     std::u16string out;
     flattenInto(container, out);
     return out;

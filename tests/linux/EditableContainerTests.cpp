@@ -9,35 +9,35 @@
 namespace brantle::linux_capture {
 namespace {
 
-ContainerPart text(std::u16string own, std::vector<ContainerPart> children = {}) {
-    ContainerPart part;
+ContainerNode text(std::u16string own, std::vector<ContainerNode> children = {}) {
+    ContainerNode part;
     part.text = std::move(own);
     part.children = std::move(children);
     return part;
 }
 
-ContainerPart paragraph(std::u16string own, std::vector<ContainerPart> children = {}) {
-    ContainerPart part = text(std::move(own), std::move(children));
+ContainerNode paragraph(std::u16string own, std::vector<ContainerNode> children = {}) {
+    ContainerNode part = text(std::move(own), std::move(children));
     part.isBlock = true;
     return part;
 }
 
 // A part without text of its own (a word processor's document, an image).
-ContainerPart textless(std::vector<ContainerPart> children, bool isBlock = false) {
-    ContainerPart part;
+ContainerNode textless(std::vector<ContainerNode> children, bool isBlock = false) {
+    ContainerNode part;
     part.children = std::move(children);
     part.isBlock = isBlock;
     return part;
 }
 
-ContainerPart textRun(std::u16string own) {
-    ContainerPart part = text(std::move(own));
+ContainerNode textRun(std::u16string own) {
+    ContainerNode part = text(std::move(own));
     part.isTextRun = true;
     return part;
 }
 
-ContainerPart secret() {
-    ContainerPart part;
+ContainerNode secret() {
+    ContainerNode part;
     part.isSecret = true;
     part.text = u"●●●";
     return part;
@@ -59,7 +59,7 @@ TEST(EditableContainer, FlattensPartsIntoOneText) {
     const std::u16string ffc(1, kEmbeddedObjectCharacter);
     struct Case {
         const char* what;
-        ContainerPart container;
+        ContainerNode container;
         std::u16string expected;
     } const cases[] = {
         {"plain text without parts", text(u"one line"), u"one line"},
@@ -108,11 +108,11 @@ TEST(EditableContainer, FlattensPartsIntoOneText) {
 
 TEST(EditableContainer, TellsAReadingCaughtHalfwayThroughAChange) {
     const std::u16string ffc(1, kEmbeddedObjectCharacter);
-    ContainerPart unread;
+    ContainerNode unread;
     unread.isUnread = true;
     struct Case {
         const char* what;
-        ContainerPart container;
+        ContainerNode container;
         bool complete;
     } const cases[] = {
         {"every embedded character has its child",
