@@ -234,7 +234,11 @@ TEST_P(PrivateRichText, NothingTypedIntoAnEditorOfAPrivateWindowIsRecorded) {
         browser.command(makeBrowserProfile(session.root()),
                         "file://" + writeEditablePage(session.root()).string(), true),
         session.root() / "editor.out", session.environment());
-    const std::string window = waitForWindow("--name '" + editor.windowName + "'", 120s);
+    // Activated once Firefox's window title (the same as its accessible name) says it is
+    // private; Chromium's window manager title never says so.
+    const std::string name =
+        editor.name == "Firefox" ? editor.windowName + ".*Private Browsing" : editor.windowName;
+    const std::string window = waitForWindow("--name '" + name + "'", 120s);
     ASSERT_FALSE(window.empty()) << readFile(session.root() / "editor.out.err");
     ASSERT_TRUE(activateWindow(window));
     ASSERT_TRUE(session.waitForTrace("value=已暂停 · 隐私窗口", 0, 60s)) << session.trace();
