@@ -29,6 +29,8 @@ packages=(
   # real editors: one with two desktop entries for one executable (the exclusion test and the
   # ways of pasting), a GTK 4 one and a Qt 5 one
   mousepad gnome-text-editor featherpad
+  # a real word processor whose document is one editable container of paragraphs
+  libreoffice-writer libreoffice-gtk3
 )
 
 SUDO=""

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Core/RecordExport.h"
+#include "tests/linux/Browsers.h"
 #include "tests/linux/DesktopSession.h"
 #include "tests/linux/JournalOnDisk.h"
 #include "tests/linux/WindowManager.h"
@@ -27,51 +28,6 @@ constexpr const char* kNormalText = "kept in a normal window";
 constexpr const char* kMoreText = " and more";
 constexpr const char* kPrivateText = "Private-Words-5531";
 constexpr const char* kPrivateStatus = "value=已暂停 · 隐私窗口";
-
-struct Browser {
-    std::string name;
-    std::string desktopID;
-    // The command that opens `url` in a normal window, or in a private one when `inPrivate`;
-    // the second call hands its window over to the first browser process.
-    std::vector<std::string> (*command)(const fs::path& profile, const std::string& url,
-                                        bool inPrivate);
-};
-
-std::vector<std::string> firefoxCommand(const fs::path& profile, const std::string& url,
-                                        bool inPrivate) {
-    std::vector<std::string> command{"/usr/bin/firefox-esr", "--profile", profile.string()};
-    if (inPrivate) command.emplace_back("--private-window");
-    command.push_back(url);
-    return command;
-}
-
-std::vector<std::string> chromiumCommand(const fs::path& profile, const std::string& url,
-                                         bool inPrivate) {
-    // Without the switch Chromium builds no accessibility tree for pages; the others keep it
-    // off this closed network.
-    std::vector<std::string> command{"/usr/bin/chromium",
-                                     "--user-data-dir=" + profile.string(),
-                                     "--force-renderer-accessibility",
-                                     "--no-first-run",
-                                     "--disable-background-networking",
-                                     "--disable-component-update",
-                                     "--disable-sync",
-                                     "--disable-gpu",
-                                     "--disable-breakpad"};
-    // Chromium refuses to run as root inside its sandbox; the tests run as root in CI.
-    if (geteuid() == 0) command.emplace_back("--no-sandbox");
-    if (inPrivate) command.emplace_back("--incognito");
-    command.push_back(url);
-    return command;
-}
-
-// Names the browser in test output instead of dumping its bytes.
-void PrintTo(const Browser& browser, std::ostream* stream) {
-    *stream << browser.name;
-}
-
-const Browser kFirefox{"Firefox", "firefox-esr", firefoxCommand};
-const Browser kChromium{"Chromium", "chromium", chromiumCommand};
 
 // Waits until a window whose name contains `name` exists; its id, or empty.
 std::string waitForWindowNamed(const std::string& name, std::chrono::milliseconds limit) {
@@ -135,28 +91,11 @@ class BrowserCapture : public ::testing::TestWithParam<Browser> {
             << "the " << label << " page shows every character typed";
     }
 
-    // A browser profile of its own: for Firefox no first-run pages, no default-browser question.
-    fs::path makeProfile() const {
-        const fs::path profile = session_->root() / "profile";
-        fs::create_directories(profile);
-        std::ofstream(profile / "user.js")
-            << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-               "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-               "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-               "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-               "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n";
-        return profile;
-    }
+    fs::path makeProfile() const { return makeBrowserProfile(session_->root()); }
     // The program recording the browser. Its leaks are checked by the desktop capture test.
-    // Here a browser busy loading answers some calls after libatspi stopped waiting, and the
-    // pending calls libdbus keeps for them are reported at exit from inside libdbus, with too
-    // few frames to suppress.
     std::unique_ptr<Child> startProgram() const {
-        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-        return session_->startProgram(
-            BRANTLE_PROGRAM, GetParam().desktopID,
-            {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
-             ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS ":detect_leaks=0"});
+        return session_->startProgram(BRANTLE_PROGRAM, GetParam().desktopID,
+                                      withoutLeakCheck(BRANTLE_ASAN_SUPPRESSIONS));
     }
 
     std::optional<SessionFolder> session_;

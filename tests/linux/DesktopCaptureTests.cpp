@@ -26,15 +26,6 @@ constexpr const char* kSecret = "Secret-Pw-8842";
 // Typed after the password field was made to show its text.
 constexpr const char* kRevealedSecret = "Shown-Pw-5127";
 
-using Runs = std::vector<std::pair<std::string, std::string>>;  // origin, text
-
-Runs runsOf(const brantle::InputRecord& record) {
-    Runs runs;
-    for (const brantle::TextRun& run : record.runs)
-        runs.emplace_back(std::string(brantle::rawValue(run.origin)), run.text);
-    return runs;
-}
-
 std::string describe(const std::vector<brantle::InputRecord>& records) {
     std::string text;
     for (const brantle::InputRecord& record : records) {
@@ -98,19 +89,8 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
 
     void setClipboard(const std::string& text) {
         clipboard_.reset();
-        const fs::path file = session_->root() / "clipboard";
-        std::ofstream(file) << text;
-        clipboard_ = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard",
-                                     file.string()},
-            session_->root() / "xclip.out");
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        std::string owned;
-        while ((owned = output("xclip -o -selection clipboard 2>/dev/null")) != text &&
-               std::chrono::steady_clock::now() < end) {
-            pause(50ms);
-        }
-        ASSERT_EQ(owned, text) << "xclip holds the clipboard";
+        clipboard_ = ownClipboard(session_->root(), text);
+        ASSERT_TRUE(clipboard_) << "xclip holds the clipboard";
     }
 
     // Waits until the application's field shows everything typed and pasted into it and, for

@@ -225,6 +225,22 @@ class SessionFolder {
     fs::path root_;
 };
 
+// Makes xclip own the clipboard with `text` (its file and output in `folder`) and waits until
+// the clipboard gives that text; null when it does not within ten seconds.
+inline std::unique_ptr<Child> ownClipboard(const fs::path& folder, const std::string& text) {
+    const fs::path file = folder / "clipboard";
+    std::ofstream(file) << text;
+    auto clipboard = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard", file.string()},
+        folder / "xclip.out");
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (output("xclip -o -selection clipboard 2>/dev/null") != text) {
+        if (std::chrono::steady_clock::now() >= end) return nullptr;
+        pause(50ms);
+    }
+    return clipboard;
+}
+
 // Gives the X keyboard focus to the first window with this title (there is no window manager
 // to activate it).
 inline bool focusWindow(const std::string& title) {
