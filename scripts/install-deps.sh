@@ -27,8 +27,8 @@ packages=(
   # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
   sway wtype qt6-wayland
   # real editors: one with two desktop entries for one executable (the exclusion test and the
-  # ways of pasting), a GTK 4 one and a Qt 5 one
-  mousepad gnome-text-editor featherpad
+  # ways of pasting), and a GTK 4 one
+  mousepad gnome-text-editor
   # a real word processor whose document is one editable container of paragraphs
   libreoffice-writer libreoffice-gtk3
 )
