@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -77,5 +78,25 @@ public:
 private:
     std::shared_ptr<const Items> items_;
 };
+
+// How many records two lists share as the same objects at their start and at their end, never
+// overlapping: what lies between is what changed from one to the other.
+struct SharedEnds {
+    size_t prefix = 0;
+    size_t suffix = 0;
+};
+
+inline SharedEnds sharedEnds(const RecordList& before, const RecordList& after) {
+    const RecordList::Items& old = before.items();
+    const RecordList::Items& now = after.items();
+    const size_t common = std::min(old.size(), now.size());
+    SharedEnds ends;
+    while (ends.prefix < common && old[ends.prefix] == now[ends.prefix]) ++ends.prefix;
+    while (ends.suffix < common - ends.prefix &&
+           old[old.size() - 1 - ends.suffix] == now[now.size() - 1 - ends.suffix]) {
+        ++ends.suffix;
+    }
+    return ends;
+}
 
 }  // namespace brantle

@@ -41,11 +41,9 @@ RecordKeys::RecordKeys(const RecordList& records) {
 void RecordKeys::update(const RecordList& before, const RecordList& after) {
     const RecordList::Items& old = before.items();
     const RecordList::Items& now = after.items();
-    const size_t common = std::min(old.size(), now.size());
-    size_t prefix = 0;
-    while (prefix < common && old[prefix] == now[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (suffix < common - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    const SharedEnds ends = sharedEnds(before, after);
+    const size_t prefix = ends.prefix;
+    const size_t suffix = ends.suffix;
     const size_t changed = now.size() - prefix - suffix;
     // Another list altogether (the first load, a reload): counting afresh is quicker.
     if (dayOf.size() != old.size() || changed > now.size() / 2) {

@@ -90,19 +90,6 @@ std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, un
     return result;
 }
 
-SearchFacts::Unchanged SearchFacts::unchangedEnds(const SearchFacts& previous, const RecordList& records) {
-    const RecordList::Items& before = previous.records_.items();
-    const RecordList::Items& after = records.items();
-    const size_t common = std::min(before.size(), after.size());
-    Unchanged unchanged;
-    while (unchanged.prefix < common && before[unchanged.prefix] == after[unchanged.prefix]) ++unchanged.prefix;
-    while (unchanged.suffix < common - unchanged.prefix &&
-           before[before.size() - 1 - unchanged.suffix] == after[after.size() - 1 - unchanged.suffix]) {
-        ++unchanged.suffix;
-    }
-    return unchanged;
-}
-
 namespace {
 
 // The records between the unchanged ends of the previous list, by id, to find the ones that
@@ -118,7 +105,7 @@ std::unordered_map<Uuid, size_t> middleByID(const RecordList& records, size_t pr
 }  // namespace
 
 size_t SearchFacts::unknownBytes(const SearchFacts& previous, const RecordList& records) {
-    const Unchanged unchanged = unchangedEnds(previous, records);
+    const SharedEnds unchanged = sharedEnds(previous.records_, records);
     const auto known = middleByID(previous.records_, unchanged.prefix, unchanged.suffix);
     size_t bytes = 0;
     for (size_t position = unchanged.prefix; position + unchanged.suffix < records.size(); ++position) {
@@ -131,7 +118,7 @@ size_t SearchFacts::unknownBytes(const SearchFacts& previous, const RecordList& 
 }
 
 std::shared_ptr<const SearchFacts> SearchFacts::following(const SearchFacts& previous, const RecordList& records) {
-    const Unchanged unchanged = unchangedEnds(previous, records);
+    const SharedEnds unchanged = sharedEnds(previous.records_, records);
     const auto known = middleByID(previous.records_, unchanged.prefix, unchanged.suffix);
     auto result = std::make_shared<SearchFacts>();
     result->records_ = records;

@@ -55,11 +55,6 @@ class SearchFacts {
     };
     static Entry entryOf(const InputRecord& record, RecordFacts facts);
     // The records of `records` in [from, to) that `previous` does not have at the same place.
-    struct Unchanged {
-        size_t prefix = 0;
-        size_t suffix = 0;
-    };
-    static Unchanged unchangedEnds(const SearchFacts& previous, const RecordList& records);
 
     // Entries in blocks: a new list shares the blocks before its first change with the last
     // list, so a save at the end of years of journal copies only the last blocks.

@@ -75,11 +75,9 @@ namespace {
 RecordList keepingUnchanged(const RecordList& before, const RecordList& after) {
     const RecordList::Items& old = before.items();
     const RecordList::Items& now = after.items();
-    const size_t common = std::min(old.size(), now.size());
-    size_t prefix = 0;
-    while (prefix < common && old[prefix] == now[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (suffix < common - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+    const SharedEnds ends = sharedEnds(before, after);
+    const size_t prefix = ends.prefix;
+    const size_t suffix = ends.suffix;
     if (prefix + suffix == now.size() || prefix + suffix == old.size()) return after;
     std::unordered_map<Uuid, size_t> oldByID;
     for (size_t position = prefix; position + suffix < old.size(); ++position) oldByID.emplace(old[position]->id, position);
@@ -101,11 +99,7 @@ void RecordsBrowser::setRecords(const RecordList& given) {
     const std::vector<std::string> daysBefore = keys_.days;
     keys_.update(records_, records);
     // The positions before the first change keep their days, unless the days themselves changed.
-    size_t kept = 0;
-    if (keys_.days == daysBefore) {
-        const size_t common = std::min(records_.size(), records.size());
-        while (kept < common && records_.items()[kept] == records.items()[kept]) ++kept;
-    }
+    const size_t kept = keys_.days == daysBefore ? sharedEnds(records_, records).prefix : 0;
     records_ = records;
     lastSearch_.reset();
     positionsOfDay_.resize(keys_.days.size());

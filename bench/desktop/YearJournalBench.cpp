@@ -15,7 +15,6 @@
 #include <QLineEdit>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -28,6 +27,7 @@
 #include "Platform/Scripted/ManualMainLoop.h"
 #include "Platform/Scripted/ScriptedCapturePlatform.h"
 #include "bench/support/JournalGenerator.h"
+#include "bench/support/ThreadTime.h"
 
 using namespace brantle;
 using Clock = std::chrono::steady_clock;
@@ -39,17 +39,6 @@ constexpr ProcessID kEditor = 100;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Time the GUI thread itself spent working: unlike the wall clock, it does not count the
-// time the machine gave to other processes.
-double threadSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    const auto seconds = [](const timeval& value) {
-        return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The generated year, written once into a folder kept between runs.
@@ -146,9 +135,9 @@ void SaveWithAYearLoaded(benchmark::State& state) {
             program.app->controller().waitForStorage();
             const void* before = program.app->controller().records().items().data();
             const auto start = Clock::now();
-            const double startCPU = threadSeconds();
+            const double startCPU = bench::threadSeconds();
             program.turn();
-            seconds = threadSeconds() - startCPU;
+            seconds = bench::threadSeconds() - startCPU;
             wall = secondsSince(start);
             // The save's result is taken here, not already while the clock moved.
             if (program.app->controller().records().items().data() != before) break;
@@ -183,10 +172,10 @@ void StartWithAYear(benchmark::State& state) {
         double longestWork = 0;
         while (view.isWaitingForSearch()) {
             const auto turnStart = Clock::now();
-            const double turnCPU = threadSeconds();
+            const double turnCPU = bench::threadSeconds();
             program.turn();
             longestStall = std::max(longestStall, secondsSince(turnStart));
-            longestWork = std::max(longestWork, threadSeconds() - turnCPU);
+            longestWork = std::max(longestWork, bench::threadSeconds() - turnCPU);
         }
         const double searchReady = secondsSince(start);
         const size_t resident = residentBytes();

@@ -4,29 +4,22 @@
 // Goal: reader / line scan <= 3.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cstring>
 
 #include "Core/RecordExport.h"
 #include "Core/UnicodeText.h"
 #include "Platform/Store/RecordStore.h"
 #include "bench/support/JournalGenerator.h"
+#include "bench/support/ThreadTime.h"
 
 namespace brantle {
 namespace {
 
-double threadSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 template <typename Work>
 double secondsOf(Work&& work) {
-    const double start = threadSeconds();
+    const double start = bench::threadSeconds();
     work();
-    return threadSeconds() - start;
+    return bench::threadSeconds() - start;
 }
 
 size_t scanLines(const std::string& file) {
