@@ -31,6 +31,8 @@ packages=(
   mousepad gnome-text-editor
   # a real word processor whose document is one editable container of paragraphs
   libreoffice-writer libreoffice-gtk3
+  # a real input method composing Chinese (pinyin) for GTK 3 and Qt 6 applications
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 fcitx5-frontend-qt6
 )
 
 SUDO=""

@@ -20,6 +20,7 @@
 #include "tests/linux/DesktopSession.h"
 #include "tests/linux/JournalOnDisk.h"
 #include "tests/linux/WindowManager.h"
+#include "tests/linux/Writer.h"
 
 namespace {
 
@@ -68,24 +69,8 @@ std::vector<std::string> chromiumEditor(const fs::path& folder) {
                            false);
 }
 
-// Writer with a profile of its own that shows no tip of the day and completes no words.
 std::vector<std::string> writerEditor(const fs::path& folder) {
-    const fs::path user = folder / "libreoffice" / "user";
-    fs::create_directories(user);
-    std::ofstream(user / "registrymodifications.xcu")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
-           "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
-           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
-           "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"FirstRun\" "
-           "oor:op=\"fuse\"><value>false</value></prop></item>\n"
-           "<item oor:path=\"/org.openoffice.Office.Writer/AutoFunction/Completion\"><prop "
-           "oor:name=\"Enable\" oor:op=\"fuse\"><value>false</value></prop></item>\n"
-           "</oor:items>\n";
-    return {"/usr/bin/soffice", "--writer", "--norestore", "--nologo",
-            "-env:UserInstallation=file://" + (folder / "libreoffice").string()};
+    return writerCommand(folder);
 }
 
 const Editor kFirefoxEditor{"Firefox", "firefox-esr", "Brantle rich text", firefoxEditor};
