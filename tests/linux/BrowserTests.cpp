@@ -279,6 +279,32 @@ TEST_P(BrowserCapture, IdleAfterMenusAndTheFindBarOpenedAndClosed) {
     EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
 }
 
+// Chromium started without its page accessibility shows nothing that could be read: the status
+// says to restart it, instead of waiting for input that will never be seen.
+class ChromiumWithoutPageAccessibility : public BrowserCapture {};
+
+TEST_P(ChromiumWithoutPageAccessibility, TheStatusSaysToRestartIt) {
+    const SessionFolder& session = *session_;
+    const fs::path page = session.root() / "page.html";
+    writePage(page, "Brantle plain");
+    std::vector<std::string> command = chromiumCommand(makeProfile(), "file://" + page.string(), false);
+    std::erase(command, std::string("--force-renderer-accessibility"));
+    std::unique_ptr<Child> program = startProgram();
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    browser_ = std::make_unique<Child>(command, session.root() / "browser.out", session.environment());
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle plain"));
+    // Named as its desktop entry names it.
+    EXPECT_TRUE(session.waitForTrace("status bundle=chromium value=重新启动 Chromium Web Browser 后可记录", 0, 60s))
+        << session.trace();
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, ChromiumWithoutPageAccessibility, ::testing::Values(kChromium),
+                         [](const ::testing::TestParamInfo<Browser>& parameter) {
+                             return parameter.param.name;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserCapture, ::testing::Values(kFirefox, kChromium),
                          [](const ::testing::TestParamInfo<Browser>& parameter) {
                              return parameter.param.name;
