@@ -26,16 +26,6 @@ constexpr const char* kSecret = "Secret-Pw-8842";
 // Typed after the password field was made to show its text.
 constexpr const char* kRevealedSecret = "Shown-Pw-5127";
 
-std::string describe(const std::vector<brantle::InputRecord>& records) {
-    std::string text;
-    for (const brantle::InputRecord& record : records) {
-        text += record.app.bundleID + (record.isFinal ? " final:" : " open:");
-        for (const auto& [origin, runText] : runsOf(record)) text += " " + origin + "[" + runText + "]";
-        text += "\n";
-    }
-    return text;
-}
-
 const TestApplication kGtk{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test", "org.brantle.GtkTest"};
 const TestApplication kQt{"Qt", BRANTLE_QT_TEST_APP, "Brantle Qt test", "org.brantle.QtTest"};
 
@@ -233,11 +223,11 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
         if (saved.size() == 2 && saved.front().isFinal) break;
         pause(100ms);
     }
-    ASSERT_EQ(saved.size(), 2U) << describe(saved);
+    ASSERT_EQ(saved.size(), 2U) << describeRecords(saved);
     EXPECT_TRUE(saved[0].isFinal) << "the single-line record is closed as focus moves";
     EXPECT_FALSE(saved[1].isFinal) << "the multi-line field still has the focus";
     EXPECT_EQ(runsOf(saved[0]), (Runs{{"input", kGreeting}, {"paste", kClip}}))
-        << describe(saved);
+        << describeRecords(saved);
 
     ASSERT_NO_FATAL_FAILURE(focus(password));
     ASSERT_NO_FATAL_FAILURE(type(password, kSecret));
@@ -260,17 +250,17 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
                                      << readFile(session.programOutput()) << session.trace();
 
     const std::vector<brantle::InputRecord> records = storedRecords(session.records());
-    ASSERT_EQ(records.size(), 2U) << describe(records);
+    ASSERT_EQ(records.size(), 2U) << describeRecords(records);
     for (const brantle::InputRecord& record : records) {
         EXPECT_EQ(record.app.bundleID, target.desktopID);
         EXPECT_EQ(record.app.name, target.name + " test") << "the desktop entry's name";
         EXPECT_TRUE(record.isFinal) << "every record is closed by focus moving or the quit";
     }
     EXPECT_EQ(runsOf(records[0]), (Runs{{"input", kGreeting}, {"paste", kClip}}))
-        << describe(records);
+        << describeRecords(records);
     EXPECT_EQ(runsOf(records[1]),
               (Runs{{"input", "abc"}, {"paste", kClip}, {"input", "x"}, {"paste", kClip}}))
-        << describe(records);
+        << describeRecords(records);
     EXPECT_LE(records[0].updatedAt, records[1].startedAt);
 
     // The password and the other application's text appear nowhere: not in the data folder,
@@ -312,9 +302,9 @@ TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
     EXPECT_EQ(trace.find("baseline"), std::string::npos)
         << "the field was never given up while the application was busy\n" << trace;
     const std::vector<brantle::InputRecord> records = storedRecords(session.records());
-    ASSERT_EQ(records.size(), 1U) << describe(records);
+    ASSERT_EQ(records.size(), 1U) << describeRecords(records);
     EXPECT_EQ(runsOf(records[0]), (Runs{{"input", std::string("abc ") + kStalledText}}))
-        << describe(records);
+        << describeRecords(records);
 }
 
 }  // namespace

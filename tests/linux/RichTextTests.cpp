@@ -77,16 +77,6 @@ const Editor kFirefoxEditor{"Firefox", "firefox-esr", "Brantle rich text", firef
 const Editor kChromiumEditor{"Chromium", "chromium", "Brantle rich text", chromiumEditor};
 const Editor kWriter{"Writer", "libreoffice-writer", "LibreOffice Writer", writerEditor};
 
-std::string describe(const std::vector<brantle::InputRecord>& records) {
-    std::string text;
-    for (const brantle::InputRecord& record : records) {
-        text += record.app.bundleID + (record.isFinal ? " final:" : " open:");
-        for (const auto& [origin, runText] : runsOf(record)) text += " " + origin + "[" + runText + "]";
-        text += "\n";
-    }
-    return text;
-}
-
 class RichTextCapture : public ::testing::TestWithParam<Editor> {
   protected:
     void SetUp() override {
@@ -185,7 +175,7 @@ TEST_P(RichTextCapture, OneRecordAcrossParagraphsAndTextAfterReturning) {
         if (saved.size() == 1 && saved.front().isFinal) break;
         pause(100ms);
     }
-    ASSERT_EQ(saved.size(), 1U) << describe(saved);
+    ASSERT_EQ(saved.size(), 1U) << describeRecords(saved);
     EXPECT_TRUE(saved.front().isFinal) << "another window in front ends the record";
 
     seen = session.trace().size();
@@ -197,10 +187,10 @@ TEST_P(RichTextCapture, OneRecordAcrossParagraphsAndTextAfterReturning) {
 
     EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
     const std::vector<brantle::InputRecord> records = storedRecords(session.records());
-    ASSERT_EQ(records.size(), 2U) << describe(records);
+    ASSERT_EQ(records.size(), 2U) << describeRecords(records);
     EXPECT_EQ(records[0].app.bundleID, editor.desktopID);
-    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", both}, {"paste", kClip}})) << describe(records);
-    EXPECT_EQ(runsOf(records[1]), (Runs{{"input", kAfterReturning}})) << describe(records);
+    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", both}, {"paste", kClip}})) << describeRecords(records);
+    EXPECT_EQ(runsOf(records[1]), (Runs{{"input", kAfterReturning}})) << describeRecords(records);
     EXPECT_FALSE(anyFileHolds(session.records(), kEmbeddedObjectCharacter));
 }
 

@@ -29,17 +29,6 @@ constexpr const char* kWhileLocked = "while locked ";
 constexpr const char* kAfter = "typed after";
 constexpr const char* kPausedStatus = "value=已暂停 · 当前会话未激活";
 
-std::string describe(const std::vector<brantle::InputRecord>& records) {
-    std::string text;
-    for (const brantle::InputRecord& record : records) {
-        text += record.app.bundleID + (record.isFinal ? " final:" : " open:");
-        for (const brantle::TextRun& run : record.runs)
-            text += " " + std::string(brantle::rawValue(run.origin)) + "[" + run.text + "]";
-        text += "\n";
-    }
-    return text;
-}
-
 class SessionLock : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -120,7 +109,7 @@ TEST_F(SessionLock, NothingTypedWhileTheSessionIsLockedIsRecorded) {
         if (saved.size() == 1 && saved.front().isFinal) break;
         pause(100ms);
     }
-    ASSERT_EQ(saved.size(), 1U) << describe(saved);
+    ASSERT_EQ(saved.size(), 1U) << describeRecords(saved);
     EXPECT_TRUE(saved[0].isFinal) << "locking closes the open record";
     ASSERT_NO_FATAL_FAILURE(type(*app, kWhileLocked));
 
@@ -137,10 +126,10 @@ TEST_F(SessionLock, NothingTypedWhileTheSessionIsLockedIsRecorded) {
     EXPECT_EQ(program->stop(20s), 0) << "a quit request saves and ends the program\n"
                                      << readFile(session.programOutput()) << session.trace();
     const std::vector<brantle::InputRecord> records = storedRecords(session.records());
-    ASSERT_EQ(records.size(), 2U) << describe(records);
-    ASSERT_EQ(records[0].runs.size(), 1U) << describe(records);
+    ASSERT_EQ(records.size(), 2U) << describeRecords(records);
+    ASSERT_EQ(records[0].runs.size(), 1U) << describeRecords(records);
     EXPECT_EQ(records[0].runs[0].text, kBefore);
-    ASSERT_EQ(records[1].runs.size(), 1U) << describe(records);
+    ASSERT_EQ(records[1].runs.size(), 1U) << describeRecords(records);
     EXPECT_EQ(records[1].runs[0].text, kAfter);
     EXPECT_FALSE(anyFileHolds(session.records(), kWhileLocked));
     EXPECT_EQ((readFile(session.programOutput()) + session.trace()).find(kWhileLocked),
