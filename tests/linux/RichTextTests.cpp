@@ -194,6 +194,38 @@ TEST_P(RichTextCapture, OneRecordAcrossParagraphsAndTextAfterReturning) {
     EXPECT_FALSE(anyFileHolds(session.records(), kEmbeddedObjectCharacter));
 }
 
+// The program started while the editor holds text already: its window takes the focus, and once
+// the editor is in front again what it held is the field's starting text, not typing.
+TEST_P(RichTextCapture, TextTheEditorHeldBeforeTheProgramStartedIsNotTyping) {
+    const Editor& editor = GetParam();
+    const SessionFolder& session = *session_;
+    editor_ = std::make_unique<Child>(editor.command(session.root()), session.root() / "editor.out",
+                                      session.environment());
+    const std::string window = waitForWindow("--name '" + editor.windowName + "'", 120s);
+    ASSERT_FALSE(window.empty()) << readFile(session.root() / "editor.out.err");
+    ASSERT_TRUE(activateWindow(window));
+    ASSERT_EQ(run(std::string("xdotool type --delay 40 '") + kFirstLine + "'"), 0);
+
+    std::unique_ptr<Child> program =
+        session.startProgram(BRANTLE_PROGRAM, editor.desktopID, withoutLeakCheck(BRANTLE_ASAN_SUPPRESSIONS));
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s)) << readFile(session.programOutput()) << session.trace();
+    ASSERT_FALSE(waitForWindow("--name '^Brantle$'", 30s).empty()) << "the program's window";
+    ASSERT_TRUE(activateWindow(window));
+    // The editor may still have been loading while the first keys came (Writer): the starting
+    // text is whatever it shows by then.
+    const std::string followed = "baseline bundle=" + editor.desktopID + " role=AXTextArea utf16=";
+    ASSERT_TRUE(session.waitForTrace(followed, 0, 120s)) << readFile(session.programOutput()) << session.trace();
+    const std::string trace = session.trace();
+    const size_t starting = std::stoul(trace.substr(trace.find(followed) + followed.size()));
+    ASSERT_NO_FATAL_FAILURE(typeAndWait(std::string("xdotool type --delay 40 '") + kAfterReturning + "'",
+                                        starting + std::string(kAfterReturning).size(), 0));
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
+    ASSERT_EQ(records.size(), 1U) << describeRecords(records);
+    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", kAfterReturning}})) << describeRecords(records);
+}
+
 // The same editor in a private window: never read, nothing recorded.
 class PrivateRichText : public RichTextCapture {};
 
