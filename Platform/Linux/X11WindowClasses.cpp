@@ -68,13 +68,23 @@ struct X11WindowClasses::State {
                cardinal(window, windowPID, XA_CARDINAL) == static_cast<unsigned long>(pid);
     }
 
-    std::optional<WindowClass> activeClassOf(ProcessID pid) const {
+    std::optional<Window> active() const {
         if (activeWindow == None) return std::nullopt;
-        const std::optional<unsigned long> active = cardinal(root, activeWindow, XA_WINDOW);
-        if (!active || *active == None) return std::nullopt;
-        const auto window = static_cast<Window>(*active);
-        if (!ownedBy(window, pid)) return std::nullopt;
-        return classOf(window);
+        const std::optional<unsigned long> window = cardinal(root, activeWindow, XA_WINDOW);
+        if (!window || *window == None) return std::nullopt;
+        return static_cast<Window>(*window);
+    }
+
+    std::optional<WindowClass> activeClassOf(ProcessID pid) const {
+        const std::optional<Window> window = active();
+        if (!window || !ownedBy(*window, pid)) return std::nullopt;
+        return classOf(*window);
+    }
+
+    // Atoms made after this connection opened (a window manager started later).
+    void internMissingAtoms() {
+        if (activeWindow == None) activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+        if (windowPID == None) windowPID = XInternAtom(display, "_NET_WM_PID", True);
     }
 
     std::vector<WindowClass> allClassesOf(ProcessID pid) const {
@@ -119,10 +129,7 @@ X11WindowClasses::~X11WindowClasses() {
 
 ProcessWindows X11WindowClasses::of(ProcessID pid) {
     Display* display = state_->display;
-    // Atoms made after this connection opened (a window manager started later).
-    if (state_->activeWindow == None)
-        state_->activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
-    if (state_->windowPID == None) state_->windowPID = XInternAtom(display, "_NET_WM_PID", True);
+    state_->internMissingAtoms();
     XErrorHandler previous = XSetErrorHandler(&ignoreXError);
     ProcessWindows windows;
     windows.active = state_->activeClassOf(pid);
@@ -139,8 +146,20 @@ ProcessWindows X11WindowClasses::of(ProcessID pid) {
     return windows;
 }
 
-DesktopEntryLookup::WindowReader x11WindowReader() {
-    std::shared_ptr<X11WindowClasses> classes = X11WindowClasses::open();
+std::optional<ProcessID> X11WindowClasses::activeProcess() {
+    state_->internMissingAtoms();
+    XErrorHandler previous = XSetErrorHandler(&ignoreXError);
+    std::optional<ProcessID> pid;
+    if (const std::optional<Window> window = state_->active(); window && state_->windowPID != None) {
+        if (const auto owner = state_->cardinal(*window, state_->windowPID, XA_CARDINAL); owner && *owner > 0)
+            pid = static_cast<ProcessID>(*owner);
+    }
+    XSync(state_->display, False);
+    XSetErrorHandler(previous);
+    return pid;
+}
+
+DesktopEntryLookup::WindowReader x11WindowReader(std::shared_ptr<X11WindowClasses> classes) {
     if (!classes) return {};
     return [classes](ProcessID pid) { return classes->of(pid); };
 }

@@ -21,6 +21,8 @@ class X11WindowClasses {
     X11WindowClasses& operator=(const X11WindowClasses&) = delete;
 
     ProcessWindows of(ProcessID pid);
+    // The process of the window the window manager calls active; none without one.
+    std::optional<ProcessID> activeProcess();
 
     struct State;
 
@@ -29,7 +31,7 @@ class X11WindowClasses {
     std::unique_ptr<State> state_;
 };
 
-// The window reader a lookup uses: this display's windows, or none without a display.
-DesktopEntryLookup::WindowReader x11WindowReader();
+// The window reader a lookup uses: the windows `classes` reads, or none without a display.
+DesktopEntryLookup::WindowReader x11WindowReader(std::shared_ptr<X11WindowClasses> classes);
 
 }  // namespace brantle::linux_capture

@@ -300,7 +300,33 @@ TEST_P(ChromiumWithoutPageAccessibility, TheStatusSaysToRestartIt) {
     EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
 }
 
+// Firefox started while accessibility was off never joins the accessibility bus; the window
+// manager still says it is in front, and the status says to restart it.
+class FirefoxWithoutAccessibility : public BrowserCapture {};
+
+TEST_P(FirefoxWithoutAccessibility, TheStatusSaysToRestartIt) {
+    const SessionFolder& session = *session_;
+    const fs::path page = session.root() / "page.html";
+    writePage(page, "Brantle plain");
+    std::unique_ptr<Child> program = startProgram();
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
+    std::vector<std::string> environment = session.environment();
+    environment.emplace_back("GNOME_ACCESSIBILITY=0");
+    browser_ = std::make_unique<Child>(firefoxCommand(makeProfile(), "file://" + page.string(), false),
+                                       session.root() / "browser.out", environment);
+    ASSERT_NO_FATAL_FAILURE(activate("Brantle plain"));
+    EXPECT_TRUE(session.waitForTrace("status bundle=firefox-esr value=重新启动 Firefox ESR 后可记录", 0, 60s))
+        << session.trace();
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, ChromiumWithoutPageAccessibility, ::testing::Values(kChromium),
+                         [](const ::testing::TestParamInfo<Browser>& parameter) {
+                             return parameter.param.name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Browsers, FirefoxWithoutAccessibility, ::testing::Values(kFirefox),
                          [](const ::testing::TestParamInfo<Browser>& parameter) {
                              return parameter.param.name;
                          });

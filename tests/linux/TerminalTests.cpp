@@ -1,7 +1,8 @@
 // End-to-end: what is typed into a real terminal from Debian (xterm, lxterminal) is never
 // recorded, even while the program records that very application in validation mode. The
 // terminal runs `cat` into a file, so the test sees the typing arrive without reading the
-// screen; the program's status says why where the terminal is on the accessibility bus.
+// screen; the program's status says why, whether the terminal is on the accessibility bus or
+// only the window manager knows it is in front.
 // Runs inside scripts/headless-session.sh, which CTest starts.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,8 +28,6 @@ struct Terminal {
     std::string desktopID;      // as the program finds it from the installed entry
     std::string windowClass;
     std::string program;
-    // Whether it is on the accessibility bus, so that the program can say it skips it.
-    bool accessible = false;
 };
 
 void PrintTo(const Terminal& terminal, std::ostream* stream) {
@@ -68,10 +67,8 @@ TEST_P(TerminalStaysUnrecorded, NothingTypedIntoItLandsInTheJournal) {
     while (!fs::exists(received) && std::chrono::steady_clock::now() - started < 10s) pause(50ms);
     ASSERT_TRUE(fs::exists(received)) << "the terminal started its command";
     ASSERT_TRUE(activateWindow(window));
-    if (terminal.accessible) {
-        ASSERT_TRUE(session.waitForTrace("front bundle=" + terminal.desktopID, 0, 30s)) << session.trace();
-        ASSERT_TRUE(session.waitForTrace("value=当前输入框无法记录", 0, 30s)) << session.trace();
-    }
+    ASSERT_TRUE(session.waitForTrace("front bundle=" + terminal.desktopID, 0, 30s)) << session.trace();
+    ASSERT_TRUE(session.waitForTrace("value=当前输入框无法记录", 0, 30s)) << session.trace();
 
     ASSERT_EQ(run(std::string("xdotool type --delay 30 '") + kTyped + "'"), 0);
     ASSERT_EQ(run("xdotool key Return"), 0);
@@ -90,8 +87,8 @@ TEST_P(TerminalStaysUnrecorded, NothingTypedIntoItLandsInTheJournal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalStaysUnrecorded,
-                         ::testing::Values(Terminal{"LXTerminal", "lxterminal", "lxterminal", "/usr/bin/lxterminal", true},
-                                           Terminal{"XTerm", "debian-xterm", "xterm", "/usr/bin/xterm", false}),
+                         ::testing::Values(Terminal{"LXTerminal", "lxterminal", "lxterminal", "/usr/bin/lxterminal"},
+                                           Terminal{"XTerm", "debian-xterm", "xterm", "/usr/bin/xterm"}),
                          [](const ::testing::TestParamInfo<Terminal>& parameter) { return parameter.param.name; });
 
 }  // namespace
