@@ -13,6 +13,13 @@
 // focus while nothing is typed; the program's CPU time (user + system from /proc/PID/stat)
 // over BRANTLE_IDLE_SECONDS (60 unless set) as a percentage of one core, and the same for the
 // application, which answers the program's accessibility calls.
+//
+// WindowWhileApplicationHangs: the followed application stops answering for 10 seconds while
+// a key is pressed in it every 100 ms, as a user does who has not yet noticed. Meanwhile the
+// program's window is pinged (_NET_WM_PING, answered from its main thread, where capture runs
+// too) one ping at a time; the round trips give how long input to any of the program's windows
+// waits. Counters: median, p99 and maximum in milliseconds during the hang, and the median
+// before it for comparison.
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -208,9 +215,112 @@ void idleWithLongField(benchmark::State& state, const TestApplication& app) {
     }
 }
 
+// The program's own visible window, found by its title; 0 when there is none.
+Window programWindow() {
+    const std::string found = output("xdotool search --onlyvisible --name '^Brantle$' 2>/dev/null | head -n 1");
+    return found.empty() ? 0 : static_cast<Window>(std::stoul(found));
+}
+
+// Pings `window` and waits for its answer, which comes back to the root window; the round trip
+// in milliseconds, or nothing after `limit`.
+std::optional<double> pingRoundTrip(Display* display, Window window, long sequence, std::chrono::milliseconds limit) {
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    event.xclient.data.l[3] = sequence;
+    const auto sent = std::chrono::steady_clock::now();
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    const auto end = sent + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        while (XPending(display) > 0) {
+            XEvent answer;
+            XNextEvent(display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[3] == sequence) {
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+            }
+        }
+        pause(1ms);
+    }
+    return std::nullopt;
+}
+
+void windowWhileApplicationHangs(benchmark::State& state, const TestApplication& app) {
+    if (!inSession(state)) return;
+    Recording recording(app);
+    if (!recording.error.empty()) {
+        state.SkipWithError(recording.error.c_str());
+        return;
+    }
+    const Window window = programWindow();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display || window == 0) {
+        state.SkipWithError(display ? "the program shows no window" : "no X display");
+        if (display) XCloseDisplay(display);
+        return;
+    }
+    // Qt sends its answer to the root window, for whoever listens to the root's own changes.
+    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
+    const KeyCode key = XKeysymToKeycode(display, XK_a);
+    long sequence = 0;
+    std::vector<double> before;
+    std::vector<double> during;
+    for (auto _ : state) {
+        before.clear();
+        during.clear();
+        for (int ping = 0; ping < 50; ++ping) {
+            if (const auto trip = pingRoundTrip(display, window, ++sequence, 2s)) before.push_back(*trip);
+            pause(20ms);
+        }
+        if (before.empty()) {
+            state.SkipWithError("the program's window answers no ping");
+            break;
+        }
+        const size_t answered = readFile(recording.folder.applicationOutput(app)).size();
+        const auto hangStarted = std::chrono::steady_clock::now();
+        recording.application->send("stall 10000");
+        auto nextKey = hangStarted;
+        // Until the application answers again, plus the time it needs to.
+        while (readFile(recording.folder.applicationOutput(app)).find("stalled", answered) == std::string::npos &&
+               std::chrono::steady_clock::now() < hangStarted + 15s) {
+            if (std::chrono::steady_clock::now() >= nextKey) {
+                XTestFakeKeyEvent(display, key, True, CurrentTime);
+                XTestFakeKeyEvent(display, key, False, CurrentTime);
+                XFlush(display);
+                nextKey += 100ms;
+            }
+            const auto trip = pingRoundTrip(display, window, ++sequence, 12s);
+            if (!trip) {
+                state.SkipWithError("the program's window stopped answering");
+                break;
+            }
+            during.push_back(*trip);
+            pause(10ms);
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - hangStarted).count());
+    }
+    XCloseDisplay(display);
+    if (during.empty() || before.empty()) return;
+    state.counters["before_median_ms"] = percentile(before, 0.5);
+    state.counters["median_ms"] = percentile(during, 0.5);
+    state.counters["p99_ms"] = percentile(during, 0.99);
+    state.counters["max_ms"] = percentile(during, 1.0);
+    state.counters["pings"] = static_cast<double>(during.size());
+}
+
 BENCHMARK_CAPTURE(keyPressToUpsert, GTK, kGtk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(keyPressToUpsert, Qt, kQt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(idleWithLongField, GTK, kGtk)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(idleWithLongField, Qt, kQt)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(windowWhileApplicationHangs, GTK, kGtk)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(windowWhileApplicationHangs, Qt, kQt)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
