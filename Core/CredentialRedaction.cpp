@@ -4,8 +4,13 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -148,17 +153,23 @@ const std::array<std::vector<AnchoredLiteral>, 256>& literalsByAnchor() {
     return table;
 }
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
+constexpr size_t kBlock = 16;
 
-// Whether any of the eight bytes is one of the anchor bytes.
-bool holdsAnchor(uint64_t word) {
-    uint64_t found = 0;
-    for (char anchor : kAnchorBytes) {
-        const uint64_t differs = word ^ (kOnes * static_cast<unsigned char>(anchor));
-        found |= (differs - kOnes) & ~differs & kHighs;
+// One bit for each of the kBlock bytes at `block` that is an anchor byte. Most text holds no
+// anchor at all, and each one found is visited on its own.
+uint32_t anchorBits(const char* block) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    __m128i found = _mm_setzero_si128();
+    for (char anchor : kAnchorBytes) found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(anchor)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(found));
+#else
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kBlock; ++i) {
+        if (kAnchorBytes.find(block[i]) != std::string_view::npos) bits |= 1U << i;
     }
-    return found != 0;
+    return bits;
+#endif
 }
 
 bool isASCIIByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
@@ -209,23 +220,25 @@ bool literalCouldMatch(std::string_view text, size_t start, const AnchoredLitera
 // literal occurs at all. Strict: whether one occurs where the pattern could match.
 bool anyLiteral(std::string_view text, bool strict) {
     const auto& byAnchor = literalsByAnchor();
+    const auto literalAt = [&](size_t at) {
+        for (const AnchoredLiteral& literal : byAnchor[static_cast<unsigned char>(text[at])]) {
+            // Its first byte rules out most literals before the whole is compared.
+            if (at >= literal.anchor && text[at - literal.anchor] == literal.text.front() &&
+                literalCouldMatch(text, at - literal.anchor, literal, strict)) {
+                return true;
+            }
+        }
+        return false;
+    };
     const size_t size = text.size();
     size_t at = 0;
-    while (at < size) {
-        if (at + 8 <= size) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + at, 8);
-            if (!holdsAnchor(word)) {
-                at += 8;
-                continue;
-            }
+    for (; at + kBlock <= size; at += kBlock) {
+        for (uint32_t bits = anchorBits(text.data() + at); bits != 0; bits &= bits - 1) {
+            if (literalAt(at + static_cast<size_t>(std::countr_zero(bits)))) return true;
         }
-        const size_t blockEnd = std::min(at + 8, size);
-        for (; at < blockEnd; ++at) {
-            for (const AnchoredLiteral& literal : byAnchor[static_cast<unsigned char>(text[at])]) {
-                if (at >= literal.anchor && literalCouldMatch(text, at - literal.anchor, literal, strict)) return true;
-            }
-        }
+    }
+    for (; at < size; ++at) {
+        if (literalAt(at)) return true;
     }
     return false;
 }

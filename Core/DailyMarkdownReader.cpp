@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "DailyMarkdownFormat.h"
 #include "MetadataJSON.h"
@@ -37,14 +39,18 @@ struct Failure {
 };
 
 // The file's lines, split at line feeds only (a carriage return stays in its line), walked
-// from first to last. A text with k line feeds has k + 1 lines.
+// from first to last. A text with k line feeds has k + 1 lines. Line numbers are only needed
+// for a failure, so they are counted then.
 class Lines {
 public:
     explicit Lines(std::string_view text) : text_(text) { findEnd(); }
 
     bool hasLine() const { return !done_; }
     // The 1-based number of the current line (one past the last when none is left).
-    size_t number() const { return index_ + 1; }
+    size_t number() const {
+        const auto feeds = static_cast<size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(start_), '\n'));
+        return feeds + (done_ ? 2 : 1);
+    }
     std::string_view line() const { return text_.substr(start_, end_ - start_); }
     // Where the current line starts in the text.
     size_t offset() const { return start_; }
@@ -57,7 +63,12 @@ public:
             start_ = end_ + 1;
             findEnd();
         }
-        ++index_;
+    }
+
+    // Moves to the line that starts at `lineStart`, which must follow a line feed of the text.
+    void moveTo(size_t lineStart) {
+        start_ = lineStart;
+        findEnd();
     }
 
     void skipEmpty() {
@@ -76,9 +87,47 @@ private:
     std::string_view text_;
     size_t start_ = 0;
     size_t end_ = 0;
-    size_t index_ = 0;
     bool done_ = false;
 };
+
+// Whether a line of `text` starting in [from, to) is exactly `fence`. Only a backtick can
+// start one, and most texts hold few.
+bool holdsFenceLine(std::string_view text, size_t from, size_t to, std::string_view fence) {
+    for (size_t at = from; at < to;) {
+        const void* found = std::memchr(text.data() + at, '`', to - at);
+        if (!found) return false;
+        at = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        const size_t lineEnd = at + fence.size();
+        if ((at == from || text[at - 1] == '\n') && text.substr(at, fence.size()) == fence &&
+            (lineEnd == text.size() || text[lineEnd] == '\n')) {
+            return true;
+        }
+        ++at;
+    }
+    return false;
+}
+
+// The body of a run whose length is given: when the closing fence stands right after that
+// many bytes and no line before it closes the block, the body is found without walking its
+// lines, and the lines are moved to the closing fence. Anything else is left to the walk,
+// which also names the fault.
+std::optional<std::string_view> bodyOfStatedLength(Lines& lines, std::string_view text, std::string_view fence,
+                                                   std::int64_t stated) {
+    const size_t bodyStart = lines.offset();
+    if (!lines.hasLine() || stated <= 0 || static_cast<std::uint64_t>(stated) >= text.size() - bodyStart) {
+        return std::nullopt;
+    }
+    const size_t bodyEnd = bodyStart + static_cast<size_t>(stated);
+    const size_t closing = bodyEnd + 1;
+    const size_t closingEnd = closing + fence.size();
+    if (text[bodyEnd] != '\n' || text.substr(closing, fence.size()) != fence ||
+        (closingEnd != text.size() && text[closingEnd] != '\n')) {
+        return std::nullopt;
+    }
+    if (holdsFenceLine(text, bodyStart, bodyEnd, fence)) return std::nullopt;
+    lines.moveTo(closing);
+    return text.substr(bodyStart, bodyEnd - bodyStart);
+}
 
 // The current line holds a marker and metadata JSON; returns the JSON and advances.
 std::string_view takeMetadataLine(Lines& lines, std::string_view marker) {
@@ -90,9 +139,31 @@ std::string_view takeMetadataLine(Lines& lines, std::string_view marker) {
                                            : rest.substr(0, rest.size() - kMarkerEnd.size());
 }
 
+// Digits with one point inside, as the writer puts every time: when all the digits together
+// make an integer of at most 2^53, it and the power of ten are exact doubles, and one division
+// rounds correctly, to the double from_chars gives. Anything else is left to from_chars.
+std::optional<double> simpleDecimal(std::string_view text) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+    const size_t point = text.find('.');
+    if (point == 0 || point == std::string_view::npos || point + 1 == text.size() || text.size() > 17) {
+        return std::nullopt;
+    }
+    std::uint64_t digits = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (at == point) continue;
+        const char c = text[at];
+        if (c < '0' || c > '9') return std::nullopt;
+        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits > (std::uint64_t{1} << 53)) return std::nullopt;
+    return static_cast<double>(digits) / kPowersOfTen[text.size() - point - 1];
+}
+
 // A reference-seconds text: a finite decimal or exponent number, nothing around it.
 std::optional<double> referenceSeconds(std::string_view text) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    if (const auto simple = simpleDecimal(text)) return simple;
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
@@ -109,7 +180,11 @@ void takePrefixedLine(Lines& lines, std::string_view prefix, std::string_view me
     lines.advance();
 }
 
-TextRun readRun(Lines& lines, std::string_view text) {
+// How a run's body is found: first by the length its metadata states, or only by walking its
+// lines to the closing fence (the plain reading, kept to compare the first with).
+enum class Bodies { byStatedLength, byWalking };
+
+TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
     const std::string_view json = takeMetadataLine(lines, kRunMarker);
     const auto metadata = MetadataJSON::parseRunMetadata(json);
     if (!metadata) lines.fail(Message::badMetadata);
@@ -129,6 +204,13 @@ TextRun readRun(Lines& lines, std::string_view text) {
     }
     lines.advance();
 
+    if (const auto body = bodies == Bodies::byStatedLength
+                              ? bodyOfStatedLength(lines, text, fence, metadata->utf8Count)
+                              : std::nullopt) {
+        lines.advance();
+        lines.skipEmpty();
+        return TextRun{std::string(*body), metadata->origin};
+    }
     const size_t bodyStart = lines.offset();
     size_t bodyLines = 0;
     while (lines.hasLine() && lines.line() != fence) {
@@ -148,7 +230,7 @@ TextRun readRun(Lines& lines, std::string_view text) {
     return TextRun{std::string(body), metadata->origin};
 }
 
-InputRecord readRecord(Lines& lines, std::string_view text) {
+InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies) {
     const std::string_view json = takeMetadataLine(lines, kRecordMarker);
     auto metadata = MetadataJSON::parseRecordMetadata(json);
     if (!metadata) lines.fail(Message::badMetadata);
@@ -175,7 +257,7 @@ InputRecord readRecord(Lines& lines, std::string_view text) {
     record.app = std::move(metadata->app);
     record.isFinal = metadata->isFinal;
     // The count comes from the file: runs are added as they are read, never reserved.
-    for (std::int64_t i = 0; i < metadata->runCount; ++i) record.runs.push_back(readRun(lines, text));
+    for (std::int64_t i = 0; i < metadata->runCount; ++i) record.runs.push_back(readRun(lines, text, bodies));
 
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
     if (lines.line() != kEndMarkerLine) lines.fail(Message::noEndMarker);
@@ -184,7 +266,7 @@ InputRecord readRecord(Lines& lines, std::string_view text) {
     return record;
 }
 
-std::vector<InputRecord> readFile(std::string_view text) {
+std::vector<InputRecord> readFile(std::string_view text, Bodies bodies) {
     Lines lines(text);
     if (!lines.line().starts_with(kTitlePrefix)) lines.fail(Message::unknownFormat);
     lines.advance();
@@ -198,7 +280,7 @@ std::vector<InputRecord> readFile(std::string_view text) {
         if (lines.hasLine()) lines.fail(Message::contentAfterEmptyDay);
         return records;
     }
-    while (lines.hasLine()) records.push_back(readRecord(lines, text));
+    while (lines.hasLine()) records.push_back(readRecord(lines, text, bodies));
     const auto byStart = [](const InputRecord& a, const InputRecord& b) {
         return a.startedAt < b.startedAt;
     };
@@ -209,15 +291,23 @@ std::vector<InputRecord> readFile(std::string_view text) {
     return records;
 }
 
-}  // namespace
-
-Expected<std::vector<InputRecord>, MarkdownError> records(std::string_view markdown) {
+Expected<std::vector<InputRecord>, MarkdownError> read(std::string_view markdown, Bodies bodies) {
     try {
-        return readFile(markdown);
+        return readFile(markdown, bodies);
     } catch (const Failure& failure) {
         return Unexpected{MarkdownError{"第 " + std::to_string(failure.lineNumber) + " 行：" +
                                         std::string(failure.message)}};
     }
+}
+
+}  // namespace
+
+Expected<std::vector<InputRecord>, MarkdownError> records(std::string_view markdown) {
+    return read(markdown, Bodies::byStatedLength);
+}
+
+Expected<std::vector<InputRecord>, MarkdownError> recordsWalkingEveryLine(std::string_view markdown) {
+    return read(markdown, Bodies::byWalking);
 }
 
 }  // namespace brantle::RecordExport

@@ -5,8 +5,13 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 
@@ -95,6 +100,9 @@ public:
     }
 
     bool startsObject() { return peek('{'); }
+
+    // Takes `text` when the JSON goes on with exactly it.
+    bool expect(std::string_view text) { return literal(text); }
 
     Read readString(std::string& out) {
         if (!peek('"')) return skipWrongValue();
@@ -197,6 +205,27 @@ private:
     }();
     static bool isPlainASCII(unsigned char byte) { return kPlainASCII[byte]; }
 
+    // Moves past bytes that stand for themselves, sixteen at a time where the text allows.
+    void skipPlainASCII() {
+#if defined(__SSE2__)
+        // As signed bytes, both control characters and non-ASCII bytes are below a space.
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end_ - at_ >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
+            const __m128i special = _mm_or_si128(_mm_cmplt_epi8(bytes, space),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+            if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(special)); bits != 0) {
+                at_ += std::countr_zero(bits);
+                return;
+            }
+            at_ += 16;
+        }
+#endif
+        while (at_ < end_ && isPlainASCII(static_cast<unsigned char>(*at_))) ++at_;
+    }
+
     void skipWhitespace() {
         while (at_ < end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
     }
@@ -243,7 +272,7 @@ private:
         if (!consume('"')) return false;
         while (at_ < end_) {
             const char* plain = at_;
-            while (at_ < end_ && isPlainASCII(static_cast<unsigned char>(*at_))) ++at_;
+            skipPlainASCII();
             out.append(plain, at_);
             if (at_ == end_) return false;
             const auto byte = static_cast<unsigned char>(*at_);
@@ -262,6 +291,9 @@ private:
         return false;
     }
 
+    // Whole numbers of up to this many characters are well within a double's range.
+    static constexpr std::ptrdiff_t kShortWholeNumber = 300;
+
     bool digits() {
         const char* start = at_;
         while (at_ < end_ && *at_ >= '0' && *at_ <= '9') ++at_;
@@ -270,7 +302,8 @@ private:
 
     // JSON's number grammar. `isWhole` is false when there is a fraction or an exponent, and
     // then `value` is the number. A number too large for a double is malformed; one too
-    // small is zero.
+    // small is zero. A whole number short enough for a double is not converted: callers read
+    // whole numbers from the text.
     bool numberToken(bool& isWhole, double& value) {
         const char* start = at_;
         consume('-');
@@ -291,6 +324,10 @@ private:
             isWhole = false;
             if (!consume('+')) consume('-');
             if (!digits()) return false;
+        }
+        if (isWhole && at_ - start <= kShortWholeNumber) {
+            value = 0;
+            return true;
         }
         const auto result = std::from_chars(start, at_, value);
         if (result.ec == std::errc::result_out_of_range) {
@@ -361,7 +398,10 @@ private:
             if (!literal("\\u") || !hexUnit(trail) || !U16_IS_TRAIL(trail)) return false;
             scalar = U16_GET_SUPPLEMENTARY(lead, trail);
         }
-        icu::UnicodeString(scalar).toUTF8String(out);
+        uint8_t encoded[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(encoded, length, static_cast<uint32_t>(scalar));
+        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
         return true;
     }
 
@@ -462,7 +502,48 @@ void appendRunMetadata(std::string& out, const TextRun& run) {
     out += '}';
 }
 
+namespace {
+
+// The members in the order and spelling the writer gives them, without white space: nearly
+// every line read. Each value is read as the general parse reads it, so when this succeeds
+// the general parse gives the same; anything else (other order, other members, white space,
+// a value of the wrong kind) is left to it.
+std::optional<RecordMetadata> recordMetadataAsWritten(std::string_view json) {
+    Parser parser(json);
+    RecordMetadata metadata;
+    std::string text;
+    const auto ok = [](Read read) { return read == Read::ok; };
+    if (parser.expect(R"({"app":{"bundleID":)") && ok(parser.readString(metadata.app.bundleID)) &&
+        parser.expect(R"(,"name":)") && ok(parser.readString(metadata.app.name)) &&
+        parser.expect(R"(},"day":)") && ok(parser.readString(metadata.day)) && parser.expect(R"(,"id":)") &&
+        ok(readUuid(parser, metadata.id, text)) && parser.expect(R"(,"isFinal":)") &&
+        ok(parser.readBoolean(metadata.isFinal)) && parser.expect(R"(,"runCount":)") &&
+        ok(parser.readInteger(metadata.runCount)) && parser.expect(R"(,"schemaVersion":)") &&
+        ok(parser.readInteger(metadata.schemaVersion)) && parser.expect(R"(,"startedAtReferenceSeconds":)") &&
+        ok(parser.readString(metadata.startedAtReferenceSeconds)) && parser.expect(R"(,"timeZoneID":)") &&
+        ok(parser.readString(metadata.timeZoneID)) && parser.expect(R"(,"updatedAtReferenceSeconds":)") &&
+        ok(parser.readString(metadata.updatedAtReferenceSeconds)) && parser.expect("}") &&
+        parser.atEndAfterWhitespace()) {
+        return metadata;
+    }
+    return std::nullopt;
+}
+
+std::optional<RunMetadata> runMetadataAsWritten(std::string_view json) {
+    Parser parser(json);
+    RunMetadata metadata;
+    if (parser.expect(R"({"origin":)") && readOrigin(parser, metadata.origin) == Read::ok &&
+        parser.expect(R"(,"utf8Count":)") && parser.readInteger(metadata.utf8Count) == Read::ok &&
+        parser.expect("}") && parser.atEndAfterWhitespace()) {
+        return metadata;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<RecordMetadata> parseRecordMetadata(std::string_view json) {
+    if (auto written = recordMetadataAsWritten(json)) return written;
     Parser parser(json);
     RecordMetadata metadata;
     RequiredMembers<9> members;
@@ -490,6 +571,7 @@ std::optional<RecordMetadata> parseRecordMetadata(std::string_view json) {
 }
 
 std::optional<RunMetadata> parseRunMetadata(std::string_view json) {
+    if (auto written = runMetadataAsWritten(json)) return written;
     Parser parser(json);
     RunMetadata metadata;
     RequiredMembers<2> members;

@@ -51,6 +51,9 @@ private:
 // Every record of a daily file, sorted by start time; or the one error that stopped reading.
 // Nothing is returned from a file that fails anywhere.
 Expected<std::vector<InputRecord>, MarkdownError> records(std::string_view markdown);
+// The same reading with every text found by walking its lines to the closing fence, never by
+// the length its metadata states: the plain path the one above must always agree with.
+Expected<std::vector<InputRecord>, MarkdownError> recordsWalkingEveryLine(std::string_view markdown);
 
 // A compact Markdown text for sharing: headings and fenced run texts, no metadata.
 std::string sharingMarkdown(const std::vector<InputRecord>& records);

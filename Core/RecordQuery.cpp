@@ -8,6 +8,7 @@ RecordQuery::RecordQuery(std::string_view appID, std::string_view query)
     : appID_(appID), anything_(query.empty()), folded_(foldedForSearch(query)) {}
 
 bool RecordQuery::containsQuery(std::string_view text) {
+    if (foldingOnlyLowersASCII(text)) return containsIgnoringASCIICase(text, folded_);
     foldedText_.clear();
     appendFoldedForSearch(foldedText_, text);
     return foldedContains(foldedText_, folded_);

@@ -2,9 +2,18 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
+#include <bit>
 #include <cstring>
+
+#include "UnicodeText.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brantle {
 
@@ -69,7 +78,109 @@ uint64_t lowerASCII(uint64_t word) {
     return word | (capitals >> 2);
 }
 
+// Every character that folding may change or drop, or that may move past its neighbour in
+// decomposing: those that change when case folded, those with a canonical decomposition,
+// non-spacing marks and every character of a combining class other than 0. Folding leaves
+// any other character as it is, alone and among others.
+const icu::UnicodeSet& charactersFoldingChanges() {
+    static const icu::UnicodeSet* const set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* characters = new icu::UnicodeSet(
+            UNICODE_STRING_SIMPLE("[[:Changes_When_Casefolded:][:NFD_Quick_Check=No:][:gc=Mn:][:^ccc=0:]]"), status);
+        // Without the set every character counts as changed, and every text is folded.
+        if (U_FAILURE(status)) characters->set(0, 0x10FFFF);
+        characters->freeze();
+        return characters;
+    }();
+    return *set;
+}
+
+bool isLeadOfUnifiedIdeograph(unsigned char byte) { return byte >= 0xE4 && byte <= 0xE9; }  // U+4000..U+9FFF
+
+// Where the next lead byte of a character that may not be left as it is stands, at or after
+// `at`: ASCII, continuation bytes and the leads of U+4000..U+9FFF (no character there folds,
+// decomposes or combines) are passed over, sixteen at a time where the text allows.
+size_t nextOtherLead(const unsigned char* bytes, size_t at, size_t size) {
+#if defined(__SSE2__)
+    const __m128i leads = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i ideographLead = _mm_set1_epi8(static_cast<char>(0xE4));
+    const __m128i ideographLeads = _mm_set1_epi8(5);
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i isLead = _mm_cmpeq_epi8(_mm_max_epu8(block, leads), block);
+        const __m128i offset = _mm_sub_epi8(block, ideographLead);
+        const __m128i isIdeographLead = _mm_cmpeq_epi8(_mm_min_epu8(offset, ideographLeads), offset);
+        if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(isIdeographLead, isLead)));
+            bits != 0) {
+            return at + static_cast<size_t>(std::countr_zero(bits));
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (bytes[at] >= 0xC0 && !isLeadOfUnifiedIdeograph(bytes[at])) return at;
+    }
+    return size;
+}
+
+unsigned char lowerASCIIByte(unsigned char byte) { return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte; }
+
+// The first place at or after `from` where `byte` stands, or where either case of it does for
+// an ASCII letter.
+size_t findEitherCase(std::string_view text, size_t from, unsigned char byte) {
+    const unsigned char upper = byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+    if (upper == byte) {
+        const void* found = std::memchr(text.data() + from, byte, text.size() - from);
+        return found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+    }
+#if defined(__SSE2__)
+    const __m128i small = _mm_set1_epi8(static_cast<char>(byte));
+    const __m128i capital = _mm_set1_epi8(static_cast<char>(upper));
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, small), _mm_cmpeq_epi8(block, capital));
+        if (const auto bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0) {
+            return from + static_cast<size_t>(std::countr_zero(bits));
+        }
+    }
+#endif
+    for (; from < text.size(); ++from) {
+        if (lowerASCIIByte(static_cast<unsigned char>(text[from])) == byte) return from;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
+
+bool foldingOnlyLowersASCII(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto size = utf8.size();
+    // Ill-formed bytes are read as U+FFFD by the folding: such text is always folded.
+    if (firstIllFormedUTF8(utf8)) return false;
+    const icu::UnicodeSet& changes = charactersFoldingChanges();
+    for (size_t at = nextOtherLead(bytes, 0, size); at < size; at = nextOtherLead(bytes, at, size)) {
+        UChar32 c;
+        U8_NEXT(bytes, at, size, c);
+        if (changes.contains(c)) return false;
+    }
+    return true;
+}
+
+bool containsIgnoringASCIICase(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > text.size()) return false;
+    const size_t lastStart = text.size() - needle.size();
+    const auto first = static_cast<unsigned char>(needle.front());
+    for (size_t at = findEitherCase(text, 0, first); at != std::string_view::npos && at <= lastStart;
+         at = findEitherCase(text, at + 1, first)) {
+        size_t i = 1;
+        while (i < needle.size() &&
+               lowerASCIIByte(static_cast<unsigned char>(text[at + i])) == static_cast<unsigned char>(needle[i])) {
+            ++i;
+        }
+        if (i == needle.size()) return true;
+    }
+    return false;
+}
 
 void appendFoldedForSearch(std::string& out, std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -15,4 +15,11 @@ void appendFoldedForSearch(std::string& out, std::string_view utf8);
 // Whether folded `haystack` contains folded `needle` (an empty needle is always contained).
 bool foldedContains(std::string_view haystack, std::string_view needle);
 
+// Whether folding changes nothing in the UTF-8 text but ASCII capitals, which it makes small:
+// true of most texts, which then need no folded copy to be searched.
+bool foldingOnlyLowersASCII(std::string_view utf8);
+// Whether `text` with its ASCII capitals made small contains folded `needle`: for such texts,
+// exactly foldedContains(foldedForSearch(text), needle).
+bool containsIgnoringASCIICase(std::string_view text, std::string_view needle);
+
 }  // namespace brantle

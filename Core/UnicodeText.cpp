@@ -6,6 +6,8 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +52,9 @@ size_t illFormedAt(const uint8_t* data, size_t& at, size_t size) {
 }  // namespace
 
 std::optional<size_t> firstIllFormedUTF8(std::string_view bytes) {
+    // Every file read is checked whole, and nearly all are well-formed: the vectorised check
+    // answers those at memory speed, and only a file that fails it is walked for the place.
+    if (simdjson::validate_utf8(bytes.data(), bytes.size())) return std::nullopt;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     size_t at = 0;
     while (at < bytes.size()) {

@@ -80,6 +80,36 @@ TEST(SearchFolding, RandomMixedTextsFoldAsICUFoldsThemWhole) {
     }
 }
 
+std::string lowerASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return text;
+}
+
+// A text is searched without folding only when folding would just make its ASCII capitals
+// small: every code point of the planes in use, alone and between letters and other
+// characters, and the pieces of the mixed texts. Most characters must take the quick way.
+TEST(SearchFolding, TextsSearchedWithoutFoldingFoldOnlyTheirASCIICapitals) {
+    size_t quick = 0;
+    for (UChar32 c = 0; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string alone = utf8Of(c);
+        for (const std::string& text : {alone, "Ab" + alone + "中Z", alone + alone + "。"}) {
+            if (!foldingOnlyLowersASCII(text)) continue;
+            ++quick;
+            ASSERT_EQ(plainFolded(text), lowerASCII(text)) << "U+" << std::hex << c;
+        }
+    }
+    EXPECT_GT(quick, 3u * 100'000u);
+    for (const std::string& text : {std::string("\xE4\xB8"), std::string("\xB8" "abc"), std::string("a\xFF")}) {
+        EXPECT_FALSE(foldingOnlyLowersASCII(text)) << "ill-formed bytes are folded as U+FFFD";
+    }
+    for (const std::string& text : {std::string("Zebrafish 放风筝，好的。"), std::string("x = 1;\n"), std::string()}) {
+        EXPECT_TRUE(foldingOnlyLowersASCII(text)) << text;
+    }
+}
+
 // The filter of the search and export commands on a generated journal, for words that are
 // there, words that are not, and queries that only match when folded.
 TEST(SearchFolding, RecordQueryFindsWhatThePlainFilterFinds) {
@@ -94,7 +124,23 @@ TEST(SearchFolding, RecordQueryFindsWhatThePlainFilterFinds) {
         {"", "file"},      {"", "éditeur"},     {"", "GIT REBASE"}, {"", "https://"},  {"", "👍"},
         {"", "，然后"},    {"", "\u0301"},      {"", ""},         {"com.slack.Slack", "会议"},
         {"com.slack.Slack", ""}, {"", "e s"},   {"", "E\u0301"},  {"", "微信"},        {"", "ıd"},
+        {"", "ZEBRAFISH"}, {"", "kite"},        {"", "放风"},     {"", "a fish"},      {"", "git REBASE"},
     };
+    // Records made of pieces that fold in every way, around the words searched for.
+    const std::vector<std::string> pieces = {
+        "zebrafish", "ZebraFish", "zébrafish", "ze\u0301brafish", "zebra\uFB01sh", "ｚebrafish", "\u212Aite",
+        "放风筝", "放\u0301风筝", "放風筝", "\uF900", "cafe\u0301", "CAFÉ", "Straße", "ガ", "❤️", "，然后", " ", "\n",
+        "A", "é", "\u0345", "\u302A", "😀", "🚀", "İd", "ıd", "e s", "E\u0301", "微信", "https://", "GIT rebase",
+    };
+    std::mt19937 random(29);
+    for (int i = 0; i < 3'000; ++i) {
+        std::vector<TextRun> runs(1 + random() % 2);
+        for (TextRun& run : runs) {
+            for (size_t count = 1 + random() % 6; count > 0; --count) run.text += pieces[random() % pieces.size()];
+        }
+        records.push_back(InputRecord::make(Uuid::random(), 1.0, std::nullopt, "2001-01-01", "UTC",
+                                            {pieces[random() % pieces.size()], "x.e"}, std::move(runs), true));
+    }
     for (const auto& [app, query] : queries) {
         RecordQuery filter(app, query);
         for (const InputRecord& record : records) {

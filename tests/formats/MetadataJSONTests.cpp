@@ -94,6 +94,8 @@ TEST(MetadataJSON, RecordObjectsAgreeWithAGeneralParser) {
         {"runCount", "-9223372036854775808", true},
         {"runCount", "9223372036854775808", false},
         {"runCount", "100000000000000000000000", false},
+        {"runCount", std::string(300, '9'), false},  // whole numbers short enough to skip converting
+        {"runCount", std::string(400, '9'), false},  // and too long for a double: malformed
         {"runCount", "01", false},
         {"runCount", "+1", false},
         {"runCount", "1.", false},
