@@ -57,12 +57,16 @@ InputRecord withWellFormedText(const InputRecord& record) {
     return repaired;
 }
 
-bool hasDuplicateIdentifier(const std::vector<InputRecord>& records, const std::unordered_set<Uuid>& seen) {
-    std::unordered_set<Uuid> inFile;
-    for (const InputRecord& record : records) {
-        if (seen.count(record.id) > 0 || !inFile.insert(record.id).second) return true;
+// Adds the identifiers of a file's records to `seen`; when one is there already (from an earlier
+// file, or twice in this one), adds none and returns false. One lookup per record.
+bool addIdentifiers(const std::vector<InputRecord>& records, std::unordered_set<Uuid>& seen) {
+    for (size_t index = 0; index < records.size(); ++index) {
+        if (!seen.insert(records[index].id).second) {
+            for (size_t added = 0; added < index; ++added) seen.erase(records[added].id);
+            return false;
+        }
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -130,11 +134,10 @@ public:
             scan_.unreadable.push_back({name, read.error().message});
             return nullptr;
         }
-        if (hasDuplicateIdentifier(*read, seen_)) {
+        if (!addIdentifiers(*read, seen_)) {
             scan_.unreadable.push_back({name, kDuplicateIdentifier});
             return nullptr;
         }
-        for (const InputRecord& record : *read) seen_.insert(record.id);
         return &*read;
     }
 

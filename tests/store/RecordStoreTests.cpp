@@ -146,6 +146,25 @@ TEST_F(RecordStoreTest, MalformedDayRejectsTheWholeBatch) {
     EXPECT_FALSE(fs::exists(daily("2024-05-02.md")));
 }
 
+// A file left out for an identifier it holds twice lends none of its identifiers to the files
+// after it: a later record with one of them is read.
+TEST_F(RecordStoreTest, AFileLeftOutForATwiceHeldIdentifierKeepsNoneOfItsIdentifiers) {
+    const InputRecord first = recordOn("2024-05-01", 60, "first");
+    const InputRecord second = recordOn("2024-05-01", 120, "second");
+    InputRecord again = recordOn("2024-05-01", 180, "again");
+    again.id = first.id;
+    InputRecord later = recordOn("2024-05-02", 60, "later");
+    later.id = second.id;
+    fs::create_directories(folder.path() / "Daily");
+    writeFile(daily("2024-05-01.md"), dailyText({first, second, again}, "2024-05-01"));
+    writeFile(daily("2024-05-02.md"), dailyText({later}, "2024-05-02"));
+
+    RecordStore store = open();
+    EXPECT_EQ(store.unreadableFiles(), std::vector<std::string>{"2024-05-01.md"});
+    ASSERT_EQ(store.records().size(), 1u);
+    EXPECT_EQ(store.records()[0], later);
+}
+
 // Hand-damaged files: listed by reload with the reader's reason, never modified, and any batch
 // that touches their day fails with the wrapped message.
 TEST_F(RecordStoreTest, UnreadableFilesAreListedAndNeverTouched) {
