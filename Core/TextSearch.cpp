@@ -6,8 +6,10 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 #include "UnicodeText.h"
 
@@ -64,6 +66,63 @@ size_t keptCharacterLength(const unsigned char* bytes, size_t at, size_t size) {
     }
     return 0;
 }
+
+// The folding of the two-byte characters (U+0080..U+07FF: accented Latin, Greek, Cyrillic and
+// more) and of the variation selectors U+FE00..U+FE0F, for those whose folding does not depend
+// on the characters around: their decomposition starts with a starter, and every other
+// character in it is a non-spacing mark, which folding removes. Such a character folds on its
+// own, like a kept one, without ICU.
+class ContextFreeFolds {
+public:
+    static const ContextFreeFolds& instance() {
+        static const ContextFreeFolds folds;
+        return folds;
+    }
+
+    // The folding of the character at `at`, or null when it is folded with its neighbours.
+    const std::string* of(const unsigned char* bytes, size_t at, size_t size, size_t& length) const {
+        const unsigned char lead = bytes[at];
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < size && (bytes[at + 1] & 0xC0) == 0x80) {
+            length = 2;
+            const auto& fold = twoByte_[((lead & 0x1FU) << 6 | (bytes[at + 1] & 0x3FU)) - 0x80];
+            return fold ? &*fold : nullptr;
+        }
+        if (lead == 0xEF && at + 2 < size && bytes[at + 1] == 0xB8 && (bytes[at + 2] & 0xF0) == 0x80) {
+            length = 3;
+            const auto& fold = selectors_[bytes[at + 2] & 0x0FU];
+            return fold ? &*fold : nullptr;
+        }
+        return nullptr;
+    }
+
+private:
+    ContextFreeFolds() {
+        for (UChar32 c = 0x80; c < 0x800; ++c) twoByte_[static_cast<size_t>(c - 0x80)] = foldAlone(c);
+        for (UChar32 c = 0xFE00; c <= 0xFE0F; ++c) selectors_[static_cast<size_t>(c - 0xFE00)] = foldAlone(c);
+    }
+
+    static std::optional<std::string> foldAlone(UChar32 c) {
+        icu::UnicodeString text(c);
+        text.foldCase(U_FOLD_CASE_DEFAULT);
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString decomposed = icu::Normalizer2::getNFDInstance(status)->normalize(text, status);
+        if (U_FAILURE(status) || decomposed.isEmpty() || u_getCombiningClass(decomposed.char32At(0)) != 0) {
+            return std::nullopt;
+        }
+        for (int32_t i = 0; i < decomposed.length(); i += U16_LENGTH(decomposed.char32At(i))) {
+            const UChar32 part = decomposed.char32At(i);
+            if (u_getCombiningClass(part) != 0 && u_charType(part) != U_NON_SPACING_MARK) return std::nullopt;
+        }
+        std::string folded;
+        icu::UnicodeString(c).toUTF8String(folded);
+        std::string out;
+        appendFoldedByICU(out, folded);
+        return out;
+    }
+
+    std::array<std::optional<std::string>, 0x800 - 0x80> twoByte_;
+    std::array<std::optional<std::string>, 16> selectors_;
+};
 
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
@@ -212,6 +271,10 @@ void appendFoldedForSearch(std::string& out, std::string_view utf8) {
             flushOther();
             out.append(utf8.data() + at, kept);
             at += kept;
+        } else if (size_t length = 0; const std::string* fold = ContextFreeFolds::instance().of(bytes, at, size, length)) {
+            flushOther();
+            out += *fold;
+            at += length;
         } else {
             if (other == std::string_view::npos) other = at;
             ++at;

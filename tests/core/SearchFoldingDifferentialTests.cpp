@@ -54,7 +54,9 @@ TEST(SearchFolding, EveryCharacterFoldsAsICUFoldsItInContext) {
     for (UChar32 c = 0; c < 0x20000; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;  // surrogates are no characters
         const std::string alone = utf8Of(c);
-        for (const std::string& text : {alone, "A" + alone + "\u0301B", "\u0301" + alone + "\u0316\u0301"}) {
+        // Marks of several classes after it, a spacing mark of a class other than 0 among them.
+        for (const std::string& text : {alone, "A" + alone + "\u0301B", "\u0301" + alone + "\u0316\u0301",
+                                        alone + "\U0001D165\u0301\U0001D166"}) {
             ASSERT_EQ(foldedForSearch(text), plainFolded(text)) << "U+" << std::hex << c;
         }
     }
