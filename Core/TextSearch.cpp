@@ -241,9 +241,37 @@ bool containsIgnoringASCIICase(std::string_view text, std::string_view needle) {
     return false;
 }
 
+namespace {
+
+// Appends the text with its ASCII capitals made small.
+void appendLoweringASCII(std::string& out, std::string_view text) {
+    const size_t start = out.size();
+    out += text;
+    char* at = out.data() + start;
+    char* const end = out.data() + out.size();
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8('A');
+    const __m128i letters = _mm_set1_epi8('Z' - 'A');
+    const __m128i toSmall = _mm_set1_epi8('a' - 'A');
+    for (; end - at >= 16; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i offset = _mm_sub_epi8(block, a);
+        const __m128i isCapital = _mm_cmpeq_epi8(_mm_min_epu8(offset, letters), offset);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi8(block, _mm_and_si128(isCapital, toSmall)));
+    }
+#endif
+    for (; at < end; ++at) *at = static_cast<char>(lowerASCIIByte(static_cast<unsigned char>(*at)));
+}
+
+}  // namespace
+
 void appendFoldedForSearch(std::string& out, std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
+    // In well-formed text, the stretches of ASCII and U+4000..U+9FFF between other characters
+    // fold on their own and are taken whole; ill-formed bytes are left to ICU, which reads
+    // them as U+FFFD.
+    const bool wellFormed = !firstIllFormedUTF8(utf8);
     size_t at = 0;
     size_t other = std::string_view::npos;  // where a stretch for ICU started
     const auto flushOther = [&] {
@@ -251,7 +279,14 @@ void appendFoldedForSearch(std::string& out, std::string_view utf8) {
         other = std::string_view::npos;
     };
     while (at < size) {
-        if (at + 8 <= size) {
+        if (wellFormed) {
+            if (const size_t next = nextOtherLead(bytes, at, size); next > at) {
+                flushOther();
+                appendLoweringASCII(out, utf8.substr(at, next - at));
+                at = next;
+                continue;
+            }
+        } else if (at + 8 <= size) {
             uint64_t word;
             std::memcpy(&word, bytes + at, 8);
             if ((word & kHighs) == 0) {

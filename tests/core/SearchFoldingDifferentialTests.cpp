@@ -56,7 +56,9 @@ TEST(SearchFolding, EveryCharacterFoldsAsICUFoldsItInContext) {
         const std::string alone = utf8Of(c);
         // Marks of several classes after it, a spacing mark of a class other than 0 among them.
         for (const std::string& text : {alone, "A" + alone + "\u0301B", "\u0301" + alone + "\u0316\u0301",
-                                        alone + "\U0001D165\u0301\U0001D166"}) {
+                                        alone + "\U0001D165\u0301\U0001D166",
+                                        // long enough to be read sixteen bytes at a time
+                                        "Sixteen letters " + alone + "\u0301 and sixteen more"}) {
             ASSERT_EQ(foldedForSearch(text), plainFolded(text)) << "U+" << std::hex << c;
         }
     }
@@ -97,13 +99,14 @@ TEST(SearchFolding, TextsSearchedWithoutFoldingFoldOnlyTheirASCIICapitals) {
     for (UChar32 c = 0; c < 0x20000; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         const std::string alone = utf8Of(c);
-        for (const std::string& text : {alone, "Ab" + alone + "中Z", alone + alone + "。"}) {
+        for (const std::string& text : {alone, "Ab" + alone + "中Z", alone + alone + "。",
+                                        "Sixteen letters " + alone + " and sixteen more"}) {
             if (!foldingOnlyLowersASCII(text)) continue;
             ++quick;
             ASSERT_EQ(plainFolded(text), lowerASCII(text)) << "U+" << std::hex << c;
         }
     }
-    EXPECT_GT(quick, 3u * 100'000u);
+    EXPECT_GT(quick, 4u * 100'000u);
     for (const std::string& text : {std::string("\xE4\xB8"), std::string("\xB8" "abc"), std::string("a\xFF")}) {
         EXPECT_FALSE(foldingOnlyLowersASCII(text)) << "ill-formed bytes are folded as U+FFFD";
     }
