@@ -170,6 +170,9 @@ RecordSearchIndex::~RecordSearchIndex() {
 }
 
 void RecordSearchIndex::update(const RecordList& records) {
+    // A fold that has finished is taken first: otherwise every later save would queue a fold
+    // behind it, and the facts would never be ready when the window asks right after a save.
+    (void)isReady();
     if (!pending_.valid() && SearchFacts::unknownBytes(*facts_, records) <= kFoldAtOnceBytes) {
         facts_ = SearchFacts::following(*facts_, records);
         return;

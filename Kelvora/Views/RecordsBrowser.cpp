@@ -67,35 +67,10 @@ std::unordered_set<Uuid> TimelineContent::visibleIDs(const RecordList& records) 
     return out;
 }
 
-namespace {
-
-// The new list with each record whose content did not change as the object of the last list.
-// The store hands over a saved day read again as new objects; the keys, the search facts and
-// the rows' layouts follow the objects, so only the records that really changed cost anything.
-RecordList keepingUnchanged(const RecordList& before, const RecordList& after) {
-    const RecordList::Items& old = before.items();
-    const RecordList::Items& now = after.items();
-    const SharedEnds ends = sharedEnds(before, after);
-    const size_t prefix = ends.prefix;
-    const size_t suffix = ends.suffix;
-    if (prefix + suffix == now.size() || prefix + suffix == old.size()) return after;
-    std::unordered_map<Uuid, size_t> oldByID;
-    for (size_t position = prefix; position + suffix < old.size(); ++position) oldByID.emplace(old[position]->id, position);
-    std::optional<RecordList::Items> items;
-    for (size_t position = prefix; position + suffix < now.size(); ++position) {
-        const auto found = oldByID.find(now[position]->id);
-        if (found == oldByID.end() || !(*old[found->second] == *now[position])) continue;
-        if (!items) items = now;
-        (*items)[position] = old[found->second];
-    }
-    return items ? RecordList(std::move(*items)) : after;
-}
-
-}  // namespace
-
-void RecordsBrowser::setRecords(const RecordList& given) {
-    // Only what changed since the last list is worked out again; the rest is numbers.
-    const RecordList records = keepingUnchanged(records_, given);
+void RecordsBrowser::setRecords(const RecordList& records) {
+    // Only what changed since the last list is worked out again; the rest is numbers. The list
+    // is taken as the store gives it: a day it read again comes as new objects once, and the
+    // next saves share them, so each costs only its own records.
     const std::vector<std::string> daysBefore = keys_.days;
     keys_.update(records_, records);
     // The positions before the first change keep their days, unless the days themselves changed.

@@ -255,5 +255,30 @@ TEST(RecordsBrowser, FollowsEachSavedListAsIfGivenAfresh) {
     }
 }
 
+// A day the store read again comes as equal records in new objects. The browser takes that list
+// as it is, so the saves after it, which share those objects, differ from its list by one record
+// each, rather than by the whole day every time.
+TEST(RecordsBrowser, TakesADayReadAgainAsGivenSoLaterSavesShareItsRecords) {
+    RandomJournal journal(5);
+    RecordList::Items items;
+    for (int n = 0; n < 30; ++n) items.push_back(std::make_shared<const InputRecord>(journal.record()));
+    RecordsBrowser browser;
+    browser.setRecords(RecordList(items));
+
+    for (size_t i = 10; i < 20; ++i) items[i] = std::make_shared<const InputRecord>(*items[i]);
+    const RecordList readAgain(items);
+    browser.setRecords(readAgain);
+    EXPECT_EQ(browser.records().items().data(), readAgain.items().data());
+
+    InputRecord typed = *items[15];
+    typed.runs.push_back(TextRun{"more", TextOrigin::input});
+    items[15] = std::make_shared<const InputRecord>(std::move(typed));
+    const RecordList saved(items);
+    const SharedEnds before = sharedEnds(browser.records(), saved);
+    EXPECT_EQ(before.prefix + before.suffix, items.size() - 1);
+    browser.setRecords(saved);
+    EXPECT_EQ(browser.records().items().data(), saved.items().data());
+}
+
 }  // namespace
 }  // namespace brantle
