@@ -22,8 +22,8 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev
   # real browsers for the private-window test, under a window manager that activates windows
   openbox firefox-esr chromium
-  # real terminals whose typing must never be recorded
-  xterm lxterminal
+  # real terminals and password dialogs (zenity's, GTK 3) whose typing must never be recorded
+  xterm lxterminal zenity
   # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
   sway wtype qt6-wayland
   # real editors: one with two desktop entries for one executable (the exclusion test and the
