@@ -43,15 +43,18 @@ TEST_P(PasswordDialogStaysUnrecorded, TheSecretNeverLandsAndTheNextEntryIsRecord
     if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs the session of scripts/headless-session.sh";
     const PasswordDialog& dialog = GetParam();
-    const SessionFolder session(fs::temp_directory_path() /
-                                ("brantle-password-" + std::to_string(getpid()) + "-" + dialog.name));
+    const SessionFolder session(
+        fs::temp_directory_path() /
+        ("brantle-password-" + std::to_string(getpid()) + "-" + dialog.name));
     ASSERT_TRUE(prepareKeyboard(std::string(kSecret) + kOrdinary));
     const std::unique_ptr<Child> windowManager = startWindowManager(session);
     std::ofstream(session.root() / "data" / "applications" / (std::string(kDesktopID) + ".desktop"))
         << "[Desktop Entry]\nType=Application\nName=Zenity\nExec=/usr/bin/zenity\n";
 
-    const std::unique_ptr<Child> program = session.startProgram(BRANTLE_PROGRAM, kDesktopID, withSanitizerSuppressions(BRANTLE_ASAN_SUPPRESSIONS));
-    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s)) << readFile(session.programOutput()) << session.trace();
+    const std::unique_ptr<Child> program = session.startProgram(
+        BRANTLE_PROGRAM, kDesktopID, withSanitizerSuppressions(BRANTLE_ASAN_SUPPRESSIONS));
+    ASSERT_TRUE(session.waitForTrace("] start", 0, 30s))
+        << readFile(session.programOutput()) << session.trace();
 
     // The password dialog: the program says why it does not record, and zenity prints the secret
     // once Return confirms it.
@@ -63,7 +66,8 @@ TEST_P(PasswordDialogStaysUnrecorded, TheSecretNeverLandsAndTheNextEntryIsRecord
     const std::string secretWindow = waitForWindow("--name 'Brantle secret'", 30s);
     ASSERT_FALSE(secretWindow.empty()) << readFile(secretOutput.string() + ".err");
     ASSERT_TRUE(activateWindow(secretWindow));
-    ASSERT_TRUE(session.waitForTrace(std::string("front bundle=") + kDesktopID, 0, 30s)) << session.trace();
+    ASSERT_TRUE(session.waitForTrace(std::string("front bundle=") + kDesktopID, 0, 30s))
+        << session.trace();
     ASSERT_TRUE(session.waitForTrace("value=已暂停 · 密码输入", 0, 30s)) << session.trace();
     ASSERT_EQ(run(std::string("xdotool type --delay 30 '") + kSecret + "'"), 0);
     ASSERT_EQ(run("xdotool key " + dialog.confirm), 0);
@@ -82,7 +86,8 @@ TEST_P(PasswordDialogStaysUnrecorded, TheSecretNeverLandsAndTheNextEntryIsRecord
     ASSERT_EQ(run(std::string("xdotool type --delay 30 '") + kOrdinary + "'"), 0);
     const std::string sampled = std::string("sample bundle=") + kDesktopID +
                                 " utf16=" + std::to_string(std::string(kOrdinary).size()) + " ";
-    ASSERT_TRUE(session.waitForTrace(sampled, secretDone, 30s)) << session.trace().substr(secretDone);
+    ASSERT_TRUE(session.waitForTrace(sampled, secretDone, 30s))
+        << session.trace().substr(secretDone);
     ASSERT_EQ(run("xdotool key Return"), 0);
     ASSERT_TRUE(waitFor(ordinaryOutput, kOrdinary, 20s)) << "the entry received the text";
 
@@ -93,8 +98,10 @@ TEST_P(PasswordDialogStaysUnrecorded, TheSecretNeverLandsAndTheNextEntryIsRecord
     // not reach the journal even from a field that was read: one record, and no reading in the
     // trace, show that it was not.
     const std::string whilePassword = trace.substr(0, secretDone);
-    EXPECT_EQ(whilePassword.find("baseline"), std::string::npos) << "the password field was read\n" << trace;
-    EXPECT_EQ(whilePassword.find("sample"), std::string::npos) << "the password field was read\n" << trace;
+    EXPECT_EQ(whilePassword.find("baseline"), std::string::npos)
+        << "the password field was read\n" << trace;
+    EXPECT_EQ(whilePassword.find("sample"), std::string::npos)
+        << "the password field was read\n" << trace;
     const std::vector<brantle::InputRecord> records = storedRecords(session.records());
     ASSERT_EQ(records.size(), 1U) << describeRecords(records);
     EXPECT_EQ(records[0].app.bundleID, kDesktopID);
@@ -103,8 +110,10 @@ TEST_P(PasswordDialogStaysUnrecorded, TheSecretNeverLandsAndTheNextEntryIsRecord
     for (const char* folder : {"records", "config", "cache", "data", "home", "runtime"})
         EXPECT_FALSE(anyFileHolds(session.root() / folder, kSecret)) << folder;
     EXPECT_EQ((readFile(session.programOutput()) + trace).find(kSecret), std::string::npos);
-    if (!HasFailure()) fs::remove_all(session.root());
-    else std::cerr << "kept for inspection: " << session.root() << "\n";
+    if (!HasFailure())
+        fs::remove_all(session.root());
+    else
+        std::cerr << "kept for inspection: " << session.root() << "\n";
 }
 
 // The three dialogs of zenity that hide what is typed; each shows a GTK entry with the
@@ -113,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     Zenity, PasswordDialogStaysUnrecorded,
     ::testing::Values(PasswordDialog{"Password", {"--password"}, "Return"},
                       PasswordDialog{"HiddenEntry", {"--entry", "--hide-text"}, "Return"},
-                      PasswordDialog{"FormsPassword", {"--forms", "--add-password=Secret"}, "Tab Tab Return"}),
+                      PasswordDialog{"FormsPassword", {"--forms", "--add-password=Secret"},
+                                     "Tab Tab Return"}),
     [](const ::testing::TestParamInfo<PasswordDialog>& parameter) { return parameter.param.name; });
 
 }  // namespace
