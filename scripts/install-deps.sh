@@ -29,8 +29,9 @@ packages=(
   # real editors: one with two desktop entries for one executable (the exclusion test and the
   # ways of pasting), and a GTK 4 one
   mousepad gnome-text-editor
-  # a real word processor whose document is one editable container of paragraphs
-  libreoffice-writer libreoffice-gtk3
+  # a real word processor and a real mail client's compose window, whose documents are each one
+  # editable container of paragraphs
+  libreoffice-writer libreoffice-gtk3 thunderbird
   # a real input method composing Chinese (pinyin) for GTK 3 and Qt 6 applications
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 fcitx5-frontend-qt6
 )

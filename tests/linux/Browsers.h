@@ -59,7 +59,7 @@ inline const Browser kFirefox{"Firefox", "firefox-esr", firefoxCommand};
 inline const Browser kChromium{"Chromium", "chromium", chromiumCommand};
 
 // A browser profile folder in `folder`: for Firefox no first-run pages, no default-browser
-// question (Chromium ignores the file).
+// question, no data submission (Chromium ignores the file; Thunderbird adds its own settings).
 inline fs::path makeBrowserProfile(const fs::path& folder) {
     const fs::path profile = folder / "profile";
     fs::create_directories(profile);
