@@ -24,15 +24,16 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils xdotool xclip libgtk-3-dev
   # real browsers for the private-window test, under a window manager that activates windows
   openbox firefox-esr chromium
-  # real terminals whose typing must never be recorded
-  xterm lxterminal
+  # real terminals and password dialogs (zenity's, GTK 3) whose typing must never be recorded
+  xterm lxterminal zenity
   # a headless Wayland compositor (sway), typing there (wtype), and Qt 6 on Wayland
   sway wtype qt6-wayland
   # real editors: one with two desktop entries for one executable (the exclusion test and the
   # ways of pasting), and a GTK 4 one
   mousepad gnome-text-editor
-  # a real word processor whose document is one editable container of paragraphs
-  libreoffice-writer libreoffice-gtk3
+  # a real word processor and a real mail client's compose window, whose documents are each one
+  # editable container of paragraphs
+  libreoffice-writer libreoffice-gtk3 thunderbird
   # a real input method composing Chinese (pinyin) for GTK 3 and Qt 6 applications
   fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 fcitx5-frontend-qt6
 )

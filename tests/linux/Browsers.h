@@ -4,7 +4,6 @@
 // of its own, chromium with its page accessibility switched on.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -60,7 +59,7 @@ inline const Browser kFirefox{"Firefox", "firefox-esr", firefoxCommand};
 inline const Browser kChromium{"Chromium", "chromium", chromiumCommand};
 
 // A browser profile folder in `folder`: for Firefox no first-run pages, no default-browser
-// question (Chromium ignores the file).
+// question, no data submission (Chromium ignores the file; Thunderbird adds its own settings).
 inline fs::path makeBrowserProfile(const fs::path& folder) {
     const fs::path profile = folder / "profile";
     fs::create_directories(profile);
@@ -71,16 +70,6 @@ inline fs::path makeBrowserProfile(const fs::path& folder) {
            "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
            "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n";
     return profile;
-}
-
-// The environment that turns the program's leak check off, keeping the other sanitizer
-// options. A browser busy loading answers some accessibility calls after libatspi stopped
-// waiting, and the pending calls libdbus keeps for them are reported at exit from inside
-// libdbus, with too few frames to suppress.
-inline std::vector<std::string> withoutLeakCheck(const std::string& suppressions) {
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    return {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
-            ":suppressions=" + suppressions + ":detect_leaks=0"};
 }
 
 }  // namespace brantle::desktop_session

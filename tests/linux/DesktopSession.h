@@ -142,6 +142,23 @@ class Child {
     int input_ = -1;
 };
 
+// The environment that gives the program the test run's sanitizer options, with the reports
+// from system libraries that only the desktop program loads (`suppressions`) left out.
+inline std::vector<std::string> withSanitizerSuppressions(const std::string& suppressions) {
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    return {std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
+            ":suppressions=" + suppressions};
+}
+
+// The same with the program's leak check off. An application busy loading answers some
+// accessibility calls after libatspi stopped waiting, and the pending calls libdbus keeps for
+// them are reported at exit from inside libdbus, with too few frames to suppress.
+inline std::vector<std::string> withoutLeakCheck(const std::string& suppressions) {
+    std::vector<std::string> environment = withSanitizerSuppressions(suppressions);
+    environment.front() += ":detect_leaks=0";
+    return environment;
+}
+
 // A test application the program may record.
 struct TestApplication {
     std::string name;  // "GTK" or "Qt"; its desktop entry is named "<name> test"

@@ -1,11 +1,11 @@
 // End-to-end with real rich-text editors from Debian: a web page's editable section in
-// firefox-esr and chromium, and LibreOffice Writer's document. Each is one field however many
-// paragraphs it holds: one stretch of writing across paragraphs is one record, a Ctrl+V paste
-// in it is marked as paste, text typed after switching to another window and back is recorded,
-// and the embedded-object characters the editors put where their paragraphs stand never reach
-// the journal. A window manager (openbox) runs so that windows can be activated; `brantle`
-// runs in validation mode for the editor. Runs inside scripts/headless-session.sh, which CTest
-// starts.
+// firefox-esr and chromium, Thunderbird's compose body and LibreOffice Writer's document. Each
+// is one field however many paragraphs it holds: one stretch of writing across paragraphs is
+// one record, a Ctrl+V paste in it is marked as paste, text typed after switching to another
+// window and back is recorded, and the embedded-object characters the editors put where their
+// paragraphs stand never reach the journal. A window manager (openbox) runs so that windows can
+// be activated; `brantle` runs in validation mode for the editor. Runs inside
+// scripts/headless-session.sh, which CTest starts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include "tests/linux/Browsers.h"
 #include "tests/linux/DesktopSession.h"
 #include "tests/linux/JournalOnDisk.h"
+#include "tests/linux/Thunderbird.h"
 #include "tests/linux/WindowManager.h"
 #include "tests/linux/Writer.h"
 
@@ -69,12 +70,17 @@ std::vector<std::string> chromiumEditor(const fs::path& folder) {
                            false);
 }
 
+std::vector<std::string> thunderbirdEditor(const fs::path& folder) {
+    return thunderbirdComposeCommand(folder, "Brantle rich text");
+}
+
 std::vector<std::string> writerEditor(const fs::path& folder) {
     return writerCommand(folder);
 }
 
 const Editor kFirefoxEditor{"Firefox", "firefox-esr", "Brantle rich text", firefoxEditor};
 const Editor kChromiumEditor{"Chromium", "chromium", "Brantle rich text", chromiumEditor};
+const Editor kThunderbird{"Thunderbird", "thunderbird", "Write: Brantle rich text", thunderbirdEditor};
 const Editor kWriter{"Writer", "libreoffice-writer", "LibreOffice Writer", writerEditor};
 
 class RichTextCapture : public ::testing::TestWithParam<Editor> {
@@ -272,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Browsers, PrivateRichText, ::testing::Values(kFirefoxEd
                          });
 
 INSTANTIATE_TEST_SUITE_P(Editors, RichTextCapture,
-                         ::testing::Values(kFirefoxEditor, kChromiumEditor, kWriter),
+                         ::testing::Values(kFirefoxEditor, kChromiumEditor, kThunderbird, kWriter),
                          [](const ::testing::TestParamInfo<Editor>& parameter) {
                              return parameter.param.name;
                          });

@@ -55,9 +55,8 @@ TEST_P(TerminalStaysUnrecorded, NothingTypedIntoItLandsInTheJournal) {
     // terminal answers some accessibility calls after libatspi stopped waiting, and the pending
     // calls libdbus keeps for them are reported at exit from inside libdbus, with too few
     // frames to suppress.
-    const std::unique_ptr<Child> program = session.startProgram(BRANTLE_PROGRAM, terminal.desktopID,
-        {std::string("ASAN_OPTIONS=") + (std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-         ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS ":detect_leaks=0"});
+    const std::unique_ptr<Child> program =
+        session.startProgram(BRANTLE_PROGRAM, terminal.desktopID, withoutLeakCheck(BRANTLE_ASAN_SUPPRESSIONS));
     ASSERT_TRUE(session.waitForTrace("] start", 0, 30s)) << readFile(session.programOutput()) << session.trace();
     std::vector<std::string> variables = session.environment();
     Child application({terminal.program, "-e", reader.string()}, session.root() / "terminal.out", variables);
