@@ -138,7 +138,25 @@ QSize RecordRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&
     if (!record) return QSize(0, 0);
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    return QSize(width, layoutFor(index.row(), QRect(0, 0, width, 0), option.font)->height);
+    return QSize(width, heightFor(index.row(), width, option.font));
+}
+
+int RecordRow::heightFor(int row, int width, const QFont& base) const {
+    // Once per new list of rows: what neither it nor the last one used goes.
+    if (heightsSweptGeneration_ != generation_) {
+        std::erase_if(heights_, [this](const auto& entry) { return entry.second.generation + 1 < generation_; });
+        heightsSweptGeneration_ = generation_;
+    }
+    const RecordList::Item* item = context_.itemAt(row);
+    if (!item) return layoutFor(row, QRect(0, 0, width, 0), base)->height;
+    const auto key = std::make_pair(item->get(), width);
+    if (const auto found = heights_.find(key); found != heights_.end()) {
+        found->second.generation = generation_;
+        return found->second.height;
+    }
+    const int height = layoutFor(row, QRect(0, 0, width, 0), base)->height;
+    heights_.emplace(key, CachedHeight{*item, height, generation_});
+    return height;
 }
 
 void RecordRow::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

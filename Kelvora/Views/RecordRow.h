@@ -54,7 +54,10 @@ public:
     void setColors(const ThemeColors& colors) { colors_ = colors; }
     // Layouts are kept by record object and width; a new list of rows keeps the layouts of the
     // records it shares with the last one. Forget them all when the font changes.
-    void clearLayouts() { layouts_.clear(); }
+    void clearLayouts() {
+        layouts_.clear();
+        heights_.clear();
+    }
     void rowsReplaced() { ++generation_; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -105,6 +108,18 @@ private:
     mutable std::map<std::pair<const InputRecord*, int>, CachedLayout> layouts_;
     std::uint64_t generation_ = 0;
     mutable std::uint64_t sweptGeneration_ = 0;
+
+    // Sizing a list asks every row for its height, while only the rows in view are drawn: the
+    // heights are kept apart, for every row the current and the last list used, so that a list
+    // of more rows than the layouts kept is not laid out again on each pass.
+    int heightFor(int row, int width, const QFont& base) const;
+    struct CachedHeight {
+        RecordList::Item record;  // held, as for the layouts
+        int height = 0;
+        std::uint64_t generation = 0;
+    };
+    mutable std::map<std::pair<const InputRecord*, int>, CachedHeight> heights_;
+    mutable std::uint64_t heightsSweptGeneration_ = 0;
 };
 
 }  // namespace brantle

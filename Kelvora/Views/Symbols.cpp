@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <cstring>
@@ -56,6 +57,12 @@ QIcon symbolIcon(const char* symbol) {
 }
 
 QPixmap tintedSymbolPixmap(const char* symbol, const QColor& color, int size, qreal devicePixelRatio) {
+    // Rows draw their symbols on every paint: each tint and size is rendered from its SVG once.
+    const QString key = QStringLiteral("brantle-symbol|%1|%2|%3|%4")
+                            .arg(QLatin1String(symbol), color.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    if (QPixmap cached; QPixmapCache::find(key, &cached)) return cached;
     QFile file(resourcePath(symbol));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray svg = file.readAll();
@@ -70,6 +77,7 @@ QPixmap tintedSymbolPixmap(const char* symbol, const QColor& color, int size, qr
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
