@@ -67,6 +67,9 @@ class LinuxCapturePlatform final : public CapturePlatform {
     // listens, which this program does; there is nothing to switch on.
     void enableManualAccessibility(const Element&) override {}
     std::optional<std::string> statusWithoutContent(const Application& app) override;
+    // Firefox reports its document, or nothing, as focused for a moment while it rearranges an
+    // editor under typing or a paste; the next readings find the field again.
+    double focusLossGrace() const override { return 1.0; }
 
     FieldValue value(const Element& element) override;
     std::optional<std::int64_t> numberOfCharacters(const Element& element) override;

@@ -196,7 +196,12 @@ class ScriptedCapturePlatform : public CapturePlatform {
     std::optional<std::u16string> clipboardText() override { return clipboard_; }
     std::optional<std::u16string> primarySelectionText() override { return primarySelection_; }
 
+    // How long a field reported unfocused stays observed (none unless set).
+    void setFocusLossGrace(double seconds) { focusLossGrace_ = seconds; }
+    double focusLossGrace() const override { return focusLossGrace_; }
+
   private:
+    double focusLossGrace_ = 0;
     // The element an identity names, when it still exists.
     const ScriptedElement* find(const Element& element) const;
     ScriptedElement& existing(const std::string& id);
