@@ -105,7 +105,9 @@ private:
         icu::UnicodeString text(c);
         text.foldCase(U_FOLD_CASE_DEFAULT);
         UErrorCode status = U_ZERO_ERROR;
-        const icu::UnicodeString decomposed = icu::Normalizer2::getNFDInstance(status)->normalize(text, status);
+        const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_FAILURE(status)) return std::nullopt;
+        const icu::UnicodeString decomposed = nfd->normalize(text, status);
         if (U_FAILURE(status) || decomposed.isEmpty() || u_getCombiningClass(decomposed.char32At(0)) != 0) {
             return std::nullopt;
         }
@@ -123,19 +125,6 @@ private:
     std::array<std::optional<std::string>, 0x800 - 0x80> twoByte_;
     std::array<std::optional<std::string>, 16> selectors_;
 };
-
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-
-// Eight ASCII bytes with their capitals made small.
-uint64_t lowerASCII(uint64_t word) {
-    // 0x80 in each byte that is at least 'A' and at most 'Z'; no carry crosses bytes, as every
-    // byte is below 0x80.
-    const uint64_t atLeastA = word + kOnes * (0x80 - 'A');
-    const uint64_t aboveZ = word + kOnes * (0x80 - 'Z' - 1);
-    const uint64_t capitals = (atLeastA & ~aboveZ) & kHighs;
-    return word | (capitals >> 2);
-}
 
 // Every character that folding may change or drop, or that may move past its neighbour in
 // decomposing: those that change when case folded, those with a canonical decomposition,
@@ -286,21 +275,11 @@ void appendFoldedForSearch(std::string& out, std::string_view utf8) {
                 at = next;
                 continue;
             }
-        } else if (at + 8 <= size) {
-            uint64_t word;
-            std::memcpy(&word, bytes + at, 8);
-            if ((word & kHighs) == 0) {
-                flushOther();
-                word = lowerASCII(word);
-                out.append(reinterpret_cast<const char*>(&word), 8);
-                at += 8;
-                continue;
-            }
         }
         const unsigned char byte = bytes[at];
         if (byte < 0x80) {
             flushOther();
-            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+            out += static_cast<char>(lowerASCIIByte(byte));
             ++at;
         } else if (const size_t kept = keptCharacterLength(bytes, at, size); kept > 0) {
             flushOther();

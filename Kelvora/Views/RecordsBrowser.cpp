@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <ranges>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "Core/RecordStatistics.h"
