@@ -7,26 +7,22 @@ namespace brantle {
 RecordQuery::RecordQuery(std::string_view appID, std::string_view query)
     : appID_(appID), anything_(query.empty()), folded_(foldedForSearch(query)) {}
 
-bool RecordQuery::containsQuery(std::string_view text) {
-    if (foldingOnlyLowersASCII(text)) return containsIgnoringASCIICase(text, folded_);
-    foldedText_.clear();
-    appendFoldedForSearch(foldedText_, text);
-    return foldedContains(foldedText_, folded_);
-}
-
-bool RecordQuery::matches(const InputRecord& record) {
+bool RecordQuery::matches(const InputRecord& record) const {
     if (!appID_.empty() && appID_ != record.app.bundleID) return false;
     if (anything_) return true;
+    // Each thread reuses its own buffers from record to record.
+    thread_local std::string joined;
+    thread_local std::string folded;
     // The runs' texts joined: a match may span two of them.
     std::string_view text;
     if (record.runs.size() == 1) {
         text = record.runs.front().text;
     } else {
-        joined_.clear();
-        for (const TextRun& run : record.runs) joined_ += run.text;
-        text = joined_;
+        joined.clear();
+        for (const TextRun& run : record.runs) joined += run.text;
+        text = joined;
     }
-    return containsQuery(text) || containsQuery(record.app.name);
+    return foldedTextContains(text, folded_, folded) || foldedTextContains(record.app.name, folded_, folded);
 }
 
 }  // namespace brantle

@@ -6,8 +6,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -129,19 +132,36 @@ private:
 // Every character that folding may change or drop, or that may move past its neighbour in
 // decomposing: those that change when case folded, those with a canonical decomposition,
 // non-spacing marks and every character of a combining class other than 0. Folding leaves
-// any other character as it is, alone and among others.
-const icu::UnicodeSet& charactersFoldingChanges() {
-    static const icu::UnicodeSet* const set = [] {
+// any other character as it is, alone and among others. The Basic Multilingual Plane, where
+// nearly every character of a journal lies, is looked up in a table of bits taken from the set.
+class CharactersFoldingChanges {
+public:
+    static const CharactersFoldingChanges& instance() {
+        static const CharactersFoldingChanges characters;
+        return characters;
+    }
+
+    bool contains(UChar32 c) const {
+        if (c < 0x10000) return (basicPlane_[static_cast<size_t>(c) >> 6] >> (c & 63) & 1U) != 0;
+        return set_.contains(c);
+    }
+
+private:
+    CharactersFoldingChanges() {
         UErrorCode status = U_ZERO_ERROR;
-        auto* characters = new icu::UnicodeSet(
+        set_.applyPattern(
             UNICODE_STRING_SIMPLE("[[:Changes_When_Casefolded:][:NFD_Quick_Check=No:][:gc=Mn:][:^ccc=0:]]"), status);
         // Without the set every character counts as changed, and every text is folded.
-        if (U_FAILURE(status)) characters->set(0, 0x10FFFF);
-        characters->freeze();
-        return characters;
-    }();
-    return *set;
-}
+        if (U_FAILURE(status)) set_.set(0, 0x10FFFF);
+        set_.freeze();
+        for (UChar32 c = 0; c < 0x10000; ++c) {
+            if (set_.contains(c)) basicPlane_[static_cast<size_t>(c) >> 6] |= std::uint64_t{1} << (c & 63);
+        }
+    }
+
+    icu::UnicodeSet set_;
+    std::array<std::uint64_t, 0x10000 / 64> basicPlane_{};
+};
 
 bool isLeadOfUnifiedIdeograph(unsigned char byte) { return byte >= 0xE4 && byte <= 0xE9; }  // U+4000..U+9FFF
 
@@ -199,18 +219,25 @@ size_t findEitherCase(std::string_view text, size_t from, unsigned char byte) {
 
 }  // namespace
 
-bool foldingOnlyLowersASCII(std::string_view utf8) {
+namespace {
+
+bool wellFormedFoldingOnlyLowersASCII(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto size = utf8.size();
-    // Ill-formed bytes are read as U+FFFD by the folding: such text is always folded.
-    if (firstIllFormedUTF8(utf8)) return false;
-    const icu::UnicodeSet& changes = charactersFoldingChanges();
+    const CharactersFoldingChanges& changes = CharactersFoldingChanges::instance();
     for (size_t at = nextOtherLead(bytes, 0, size); at < size; at = nextOtherLead(bytes, at, size)) {
         UChar32 c;
         U8_NEXT(bytes, at, size, c);
         if (changes.contains(c)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool foldingOnlyLowersASCII(std::string_view utf8) {
+    // Ill-formed bytes are read as U+FFFD by the folding: such text is always folded.
+    return !firstIllFormedUTF8(utf8) && wellFormedFoldingOnlyLowersASCII(utf8);
 }
 
 bool containsIgnoringASCIICase(std::string_view text, std::string_view needle) {
@@ -252,15 +279,11 @@ void appendLoweringASCII(std::string& out, std::string_view text) {
     for (; at < end; ++at) *at = static_cast<char>(lowerASCIIByte(static_cast<unsigned char>(*at)));
 }
 
-}  // namespace
-
-void appendFoldedForSearch(std::string& out, std::string_view utf8) {
+// In well-formed text, the stretches of ASCII and U+4000..U+9FFF between other characters fold
+// on their own and are taken whole; ill-formed bytes are left to ICU, which reads them as U+FFFD.
+void appendFolded(std::string& out, std::string_view utf8, bool wellFormed) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
-    // In well-formed text, the stretches of ASCII and U+4000..U+9FFF between other characters
-    // fold on their own and are taken whole; ill-formed bytes are left to ICU, which reads
-    // them as U+FFFD.
-    const bool wellFormed = !firstIllFormedUTF8(utf8);
     size_t at = 0;
     size_t other = std::string_view::npos;  // where a stretch for ICU started
     const auto flushOther = [&] {
@@ -296,6 +319,115 @@ void appendFoldedForSearch(std::string& out, std::string_view utf8) {
         }
     }
     flushOther();
+}
+
+}  // namespace
+
+void appendFoldedForSearch(std::string& out, std::string_view utf8) { appendFolded(out, utf8, !firstIllFormedUTF8(utf8)); }
+
+namespace {
+
+// The kinds of character in a folding, as bits: what a query could share with it.
+constexpr std::uint8_t kASCII = 1;
+constexpr std::uint8_t kIdeograph = 2;
+constexpr std::uint8_t kOtherCharacter = 4;
+
+std::uint8_t kindOf(UChar32 c) {
+    if (c < 0x80) return kASCII;
+    if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF)) {
+        return kIdeograph;
+    }
+    return kOtherCharacter;
+}
+
+std::uint8_t kindsIn(std::string_view utf8) {
+    std::uint8_t kinds = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t at = 0; at < utf8.size();) {
+        UChar32 c;
+        U8_NEXT(bytes, at, utf8.size(), c);
+        kinds |= kindOf(c);
+    }
+    return kinds;
+}
+
+// The kinds of character that folding makes of `c` alone: none when it folds to nothing.
+// Found once per character of the Basic Multilingual Plane; threads that find the same one at
+// the same time store the same answer.
+std::uint8_t foldedKinds(UChar32 c) {
+    const auto find = [c] {
+        std::string alone;
+        icu::UnicodeString(c).toUTF8String(alone);
+        std::string folded;
+        appendFoldedByICU(folded, alone);
+        return kindsIn(folded);
+    };
+    if (c >= 0x10000) return find();
+    constexpr std::uint8_t kKnown = 0x80;
+    static std::array<std::atomic<std::uint8_t>, 0x10000> known{};
+    std::atomic<std::uint8_t>& slot = known[static_cast<size_t>(c)];
+    std::uint8_t found = slot.load(std::memory_order_relaxed);
+    if (found == 0) {
+        found = static_cast<std::uint8_t>(find() | kKnown);
+        slot.store(found, std::memory_order_relaxed);
+    }
+    return static_cast<std::uint8_t>(found ^ kKnown);
+}
+
+// Whether the folding of the well-formed text may hold characters of `kinds` that do not stand
+// as they are (ASCII capitals apart) in the text: a character folding to one of those kinds, or
+// one folding to nothing right after such a character (past other characters folding to
+// nothing), which joins what stands around it. Otherwise every character of those kinds in the
+// folding is one of the text's, in the same order and with the same neighbours of those kinds.
+bool foldingMayAddOrJoin(std::string_view utf8, std::uint8_t kinds) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    const CharactersFoldingChanges& changes = CharactersFoldingChanges::instance();
+    bool afterKind = false;  // what a character folding to nothing would join
+    size_t lastEnd = 0;      // the end of the last character looked at
+    for (size_t at = nextOtherLead(bytes, 0, size); at < size; at = nextOtherLead(bytes, at, size)) {
+        // The characters passed over are ASCII and ideographs, which folding keeps.
+        if (at != lastEnd) afterKind = ((bytes[at - 1] < 0x80 ? kASCII : kIdeograph) & kinds) != 0;
+        UChar32 c;
+        U8_NEXT(bytes, at, size, c);
+        lastEnd = at;
+        if (!changes.contains(c)) {
+            afterKind = (kindOf(c) & kinds) != 0;
+            continue;
+        }
+        const std::uint8_t folded = foldedKinds(c);
+        if ((folded & kinds) != 0 || (folded == 0 && afterKind)) return true;
+        if (folded != 0) afterKind = false;
+    }
+    return false;
+}
+
+// Whether the folded query is made only of characters that folding keeps as they are, so that
+// where it stands in a text it stands in the text's folding too.
+bool keptByFolding(std::string_view foldedNeedle) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(foldedNeedle.data());
+    const CharactersFoldingChanges& changes = CharactersFoldingChanges::instance();
+    for (size_t at = 0; at < foldedNeedle.size();) {
+        UChar32 c;
+        U8_NEXT(bytes, at, foldedNeedle.size(), c);
+        if (c < 0 || (c >= 0x80 && changes.contains(c))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool foldedTextContains(std::string_view text, std::string_view foldedNeedle, std::string& buffer) {
+    const bool wellFormed = !firstIllFormedUTF8(text);
+    // The query can only match characters of its own kinds in the folding: where those are all
+    // the text's own, the text is searched as it is. A text that folding only lowers is one.
+    if (wellFormed && (keptByFolding(foldedNeedle) ? !foldingMayAddOrJoin(text, kindsIn(foldedNeedle))
+                                                   : wellFormedFoldingOnlyLowersASCII(text))) {
+        return containsIgnoringASCIICase(text, foldedNeedle);
+    }
+    buffer.clear();
+    appendFolded(buffer, text, wellFormed);
+    return foldedContains(buffer, foldedNeedle);
 }
 
 std::string foldedForSearch(std::string_view utf8) {

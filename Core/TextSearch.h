@@ -22,4 +22,8 @@ bool foldingOnlyLowersASCII(std::string_view utf8);
 // exactly foldedContains(foldedForSearch(text), needle).
 bool containsIgnoringASCIICase(std::string_view text, std::string_view needle);
 
+// Exactly foldedContains(foldedForSearch(text), foldedNeedle), folding `text` into `buffer`
+// only when it holds more than ASCII capitals to fold.
+bool foldedTextContains(std::string_view text, std::string_view foldedNeedle, std::string& buffer);
+
 }  // namespace brantle

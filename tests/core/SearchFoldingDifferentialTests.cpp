@@ -115,6 +115,32 @@ TEST(SearchFolding, TextsSearchedWithoutFoldingFoldOnlyTheirASCIICapitals) {
     }
 }
 
+// A text is searched as it is when the query's kinds of character (ASCII, ideographs, others)
+// can only stand in its folding where they stand in the text: every code point of the planes
+// in use, between letters, ideographs and emoji, searched for with what surrounds it, with its
+// own folding among them, and with words it cannot be part of.
+TEST(SearchFolding, TextsSearchedAsTheyAreFindWhatTheirFoldingFinds) {
+    std::string buffer;
+    for (UChar32 c = 0; c < 0x20000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string alone = utf8Of(c);
+        const std::string folded = plainFolded(alone);
+        const std::vector<std::string> texts = {"ab" + alone + "cd", "AB" + alone + "\u0301CD", "中" + alone + "文",
+                                                "😀" + alone + "\uFE0F\u0301b", "x" + alone + "\u0301\u0301y",
+                                                "Sixteen letters " + alone + " and sixteen more"};
+        // Already folded: the pieces around are characters folding keeps.
+        const std::vector<std::string> needles = {"bc", "b" + folded + "c", "b" + folded, folded + "c", "中文",
+                                                  "中" + folded + "文", "xy", "😀b", "b", folded, "letters  and"};
+        for (const std::string& text : texts) {
+            const std::string foldedText = plainFolded(text);
+            for (const std::string& foldedNeedle : needles) {
+                ASSERT_EQ(foldedTextContains(text, foldedNeedle, buffer), foldedText.find(foldedNeedle) != std::string::npos)
+                    << "U+" << std::hex << c << " in " << text << " for " << foldedNeedle;
+            }
+        }
+    }
+}
+
 // The filter of the search and export commands on a generated journal, for words that are
 // there, words that are not, and queries that only match when folded.
 TEST(SearchFolding, RecordQueryFindsWhatThePlainFilterFinds) {
@@ -130,12 +156,15 @@ TEST(SearchFolding, RecordQueryFindsWhatThePlainFilterFinds) {
         {"", "，然后"},    {"", "\u0301"},      {"", ""},         {"com.slack.Slack", "会议"},
         {"com.slack.Slack", ""}, {"", "e s"},   {"", "E\u0301"},  {"", "微信"},        {"", "ıd"},
         {"", "ZEBRAFISH"}, {"", "kite"},        {"", "放风"},     {"", "a fish"},      {"", "git REBASE"},
+        {"", "fish"},      {"", "ab"},          {"", "か"},       {"", "䷀䷁"},         {"", "风筝"},
+        {"", "a\u0301"},   {"", "😀a"},         {"", "ｚ"},
     };
     // Records made of pieces that fold in every way, around the words searched for.
     const std::vector<std::string> pieces = {
         "zebrafish", "ZebraFish", "zébrafish", "ze\u0301brafish", "zebra\uFB01sh", "ｚebrafish", "\u212Aite",
         "放风筝", "放\u0301风筝", "放風筝", "\uF900", "cafe\u0301", "CAFÉ", "Straße", "ガ", "❤️", "，然后", " ", "\n",
         "A", "é", "\u0345", "\u302A", "😀", "🚀", "İd", "ıd", "e s", "E\u0301", "微信", "https://", "GIT rebase",
+        "😀\uFE0F", "\uFE0F", "a\uFE0F", "e\u0301\u0301", "䷀", "\u0301䷁", "か", "が", "ｶﾞ", "b", "fi\u0301sh",
     };
     std::mt19937 random(29);
     for (int i = 0; i < 3'000; ++i) {
