@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "UnicodeText.h"
@@ -79,6 +81,32 @@ std::string dayKey(Instant instant, std::string_view timeZoneID) {
     return dayKey(instant, *timeZoneOrCurrent(timeZoneID));
 }
 
+namespace {
+
+// "HH:mm" as the formatter's calendar works it out (ICU's Calendar::computeFields): the
+// instant moved by the zone's offsets then, and the time of day of that. Nothing outside the
+// years 1900 to 9999, which are left to the formatter.
+std::optional<std::string> hoursAndMinutes(double udate, const icu::TimeZone& zone) {
+    constexpr double kDayMilliseconds = 86'400'000.0;
+    if (!(udate >= -2'208'988'800'000.0 && udate < 253'402'300'800'000.0)) return std::nullopt;
+    std::int32_t rawOffset = 0;
+    std::int32_t daylightOffset = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.getOffset(udate, false, rawOffset, daylightOffset, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const double local = udate + rawOffset + daylightOffset;
+    const double days = std::floor(local / kDayMilliseconds);
+    const auto millisInDay = static_cast<std::int32_t>(local - days * kDayMilliseconds);
+    if (millisInDay < 0 || millisInDay >= 86'400'000) return std::nullopt;
+    const std::int32_t minutes = millisInDay / 60'000;
+    const std::int32_t hour = minutes / 60;
+    const std::int32_t minute = minutes % 60;
+    return std::string{static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10), ':',
+                       static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+}
+
+}  // namespace
+
 std::string formatInstant(Instant instant, std::string_view pattern, std::string_view timeZoneID) {
     // Looking a zone up by its identifier costs more than formatting: the formatter is found by
     // the identifier as given, and the zone made only the first time.
@@ -90,8 +118,13 @@ std::string formatInstant(Instant instant, std::string_view pattern, std::string
         if (!zone) zone.reset(icu::TimeZone::getGMT()->clone());
         found = byName.emplace(std::move(key), &cachedFormatter(pattern, *zone)).first;
     }
+    const double udate = icuDateFromInstant(instant);
+    // The time of day heads every record listed; working it out is far cheaper than formatting.
+    if (pattern == "HH:mm") {
+        if (auto shown = hoursAndMinutes(udate, found->second->getTimeZone())) return *std::move(shown);
+    }
     icu::UnicodeString out;
-    found->second->format(icuDateFromInstant(instant), out);
+    found->second->format(udate, out);
     return utf8(out);
 }
 

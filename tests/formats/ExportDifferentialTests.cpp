@@ -2,12 +2,17 @@
 // objects that they replace, on a generated journal; instants formatted by hand against ICU.
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
 #include <memory>
 #include <random>
 
 #include "Core/RecordExport.h"
 #include "Core/RecordExportOrder.h"
 #include "Core/RecordJSON.h"
+#include "Core/TimeZones.h"
 #include "bench/support/JournalGenerator.h"
 
 namespace brantle {
@@ -75,6 +80,39 @@ TEST(ExportDifferential, InstantsFormatAsICUFormatsThem) {
         std::string fast;
         appendISO8601UTC(fast, instant);
         ASSERT_EQ(fast, iso8601UTC(instant)) << std::hexfloat << instant;
+    }
+}
+
+// The time of day that heads each record listed, worked out from the zone's offsets, against
+// ICU's formatter: zones with daylight saving, half- and quarter-hour offsets, an unknown
+// zone, instants at and around their changes, and random ones.
+TEST(ExportDifferential, TimesOfDayFormatAsICUFormatsThem) {
+    const std::vector<std::string> zones = {"Asia/Shanghai", "America/New_York", "Europe/London", "Australia/Lord_Howe",
+                                            "Asia/Kathmandu", "America/St_Johns", "Pacific/Chatham", "UTC",
+                                            "Nowhere/Unknown", "Etc/GMT+12"};
+    std::vector<Instant> instants = {0.0, -0.001, 59.9999, 86399.9999999, -978307200.0, -3187296000.0, 1e12, -1e12,
+                                     252423993600.0 - 978307200.0 - 0.0005, 5e-324, 1.0 / 3.0};
+    // Around the hours at which clocks change: 2024's changes in New York, London and Lord Howe.
+    for (const Instant change : {731746800.0, 752306400.0, 733539600.0, 751683600.0, 734108400.0, 749835000.0}) {
+        for (double step = -7200; step <= 7200; step += 59.5) instants.push_back(change + step);
+    }
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> anyInstant(-3.3e9, 2.6e11);
+    for (int i = 0; i < 20'000; ++i) instants.push_back(anyInstant(random));
+    for (const std::string& zoneID : zones) {
+        std::unique_ptr<icu::TimeZone> zone = timeZoneNamed(zoneID);
+        if (!zone) zone.reset(icu::TimeZone::getGMT()->clone());
+        UErrorCode status = U_ZERO_ERROR;
+        icu::SimpleDateFormat plain(icu::UnicodeString("HH:mm"), icu::Locale("en_US_POSIX"), status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        plain.setTimeZone(*zone);
+        for (const Instant instant : instants) {
+            icu::UnicodeString shown;
+            plain.format(icuDateFromInstant(instant), shown);
+            std::string expected;
+            shown.toUTF8String(expected);
+            ASSERT_EQ(formatInstant(instant, "HH:mm", zoneID), expected) << zoneID << " " << std::hexfloat << instant;
+        }
     }
 }
 
