@@ -158,7 +158,6 @@ Expected<std::vector<fs::path>, StoreError> listDirectory(const fs::path& folder
 }
 
 Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes) {
-    bytes.clear();
     // Looked at before opening: opening a pipe or a device may block or have effects of its own.
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0) return Unexpected{reasonOf(errno)};
@@ -172,8 +171,9 @@ Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes
     if (::fstat(fd.get(), &info) != 0) return Unexpected{reasonOf(errno)};
     if (!S_ISREG(info.st_mode)) return Unexpected{StoreError{notRegularFileReason(info.st_mode)}};
     // Read straight into the string; one byte more than the size tells whether the file grew.
+    // Growing the string clears the bytes added, so a buffer used for many files only grows.
     size_t used = 0;
-    bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    if (const auto wanted = static_cast<size_t>(info.st_size) + 1; bytes.size() < wanted) bytes.resize(wanted);
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2);
         const ssize_t count = ::read(fd.get(), bytes.data() + used, bytes.size() - used);

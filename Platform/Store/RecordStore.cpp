@@ -1,11 +1,9 @@
 #include "Platform/Store/RecordStore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -59,10 +57,10 @@ InputRecord withWellFormedText(const InputRecord& record) {
 
 // Adds the identifiers of a file's records to `seen`; when one is there already (from an earlier
 // file, or twice in this one), adds none and returns false. One lookup per record.
-bool addIdentifiers(const std::vector<InputRecord>& records, std::unordered_set<Uuid>& seen) {
-    for (size_t index = 0; index < records.size(); ++index) {
-        if (!seen.insert(records[index].id).second) {
-            for (size_t added = 0; added < index; ++added) seen.erase(records[added].id);
+bool addIdentifiers(const std::vector<Uuid>& identifiers, std::unordered_set<Uuid>& seen) {
+    for (size_t index = 0; index < identifiers.size(); ++index) {
+        if (!seen.insert(identifiers[index]).second) {
+            for (size_t added = 0; added < index; ++added) seen.erase(identifiers[added]);
             return false;
         }
     }
@@ -128,17 +126,17 @@ public:
     explicit FolderScanner(DailyFolderScan& scan) : scan_(scan) {}
 
     // The records to keep, or null when the file was left out.
-    std::vector<InputRecord>* accept(const std::string& name, Expected<std::vector<InputRecord>, StoreError>& read) {
+    std::vector<InputRecord>* accept(const std::string& name, DailyFileReading& reading) {
         scan_.dailyFileCount += 1;
-        if (!read) {
-            scan_.unreadable.push_back({name, read.error().message});
+        if (!reading.records) {
+            scan_.unreadable.push_back({name, reading.records.error().message});
             return nullptr;
         }
-        if (!addIdentifiers(*read, seen_)) {
+        if (!addIdentifiers(reading.identifiers, seen_)) {
             scan_.unreadable.push_back({name, kDuplicateIdentifier});
             return nullptr;
         }
-        return &*read;
+        return &*reading.records;
     }
 
 private:
@@ -156,49 +154,28 @@ Expected<std::vector<InputRecord>, StoreError> RecordStore::readDailyFile(const 
 }
 
 Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(const fs::path& dailyDirectory) {
-    auto names = dailyFileNames(dailyDirectory);
-    if (!names) return Unexpected{names.error()};
-    // Reading and checking the files is most of a start: it runs on every core, and what was read
-    // is taken in name order afterwards, exactly as one reader would.
-    std::vector<std::optional<Expected<std::vector<InputRecord>, StoreError>>> reads(names->size());
-    std::atomic<size_t> next{0};
-    const auto readSome = [&] {
-        std::string buffer;
-        for (size_t index = next++; index < names->size(); index = next++) {
-            reads[index].emplace(readDailyFile(dailyDirectory, (*names)[index], buffer));
-        }
-    };
-    const unsigned helpers = std::min(std::thread::hardware_concurrency(), 4U);
-    std::vector<std::thread> threads;
-    for (unsigned index = 1; index < helpers && index < names->size(); ++index) threads.emplace_back(readSome);
-    readSome();
-    for (std::thread& thread : threads) thread.join();
-
-    DailyFolderScan scan;
-    FolderScanner scanner(scan);
     RecordList::Items items;
-    for (size_t index = 0; index < names->size(); ++index) {
-        if (std::vector<InputRecord>* records = scanner.accept((*names)[index], *reads[index])) {
-            for (InputRecord& record : *records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
-        }
-        reads[index].reset();
-    }
+    auto scan = scanDailyFolder(dailyDirectory, [&](std::vector<InputRecord>& records) {
+        for (InputRecord& record : records) items.push_back(std::make_shared<const InputRecord>(std::move(record)));
+    });
+    if (!scan) return scan;
     sortByStart(items);
-    scan.records = RecordList(std::move(items));
+    scan->records = RecordList(std::move(items));
     return scan;
 }
 
 Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
-    const fs::path& dailyDirectory, const std::function<void(std::vector<InputRecord>& records)>& eachDay) {
+    const fs::path& dailyDirectory, const std::function<void(std::vector<InputRecord>& records)>& eachDay,
+    const KeepRecord& keep) {
     auto names = dailyFileNames(dailyDirectory);
     if (!names) return Unexpected{names.error()};
+    // Reading and checking the files is most of the work: it runs on several threads, and each
+    // reading is taken here in name order, exactly as one reader would.
     DailyFolderScan scan;
     FolderScanner scanner(scan);
-    std::string buffer;  // one for every file
-    for (const std::string& name : *names) {
-        auto read = readDailyFile(dailyDirectory, name, buffer);
-        if (std::vector<InputRecord>* records = scanner.accept(name, read)) eachDay(*records);
-    }
+    readDailyFilesInOrder(dailyDirectory, *names, keep, [&](size_t index, DailyFileReading& reading) {
+        if (std::vector<InputRecord>* records = scanner.accept((*names)[index], reading)) eachDay(*records);
+    });
     return scan;
 }
 

@@ -12,6 +12,7 @@
 #include "Core/InputRecord.h"
 #include "Core/RecordList.h"
 #include "Platform/Store/DailyFiles.h"
+#include "Platform/Store/DailyFolderReads.h"
 #include "Platform/Store/RenderedDay.h"
 #include "Platform/Store/StoreError.h"
 
@@ -63,10 +64,11 @@ public:
     static Expected<DailyFolderScan, StoreError> scanDailyFolder(const std::filesystem::path& dailyDirectory);
     // The same without keeping the records: each readable file's records, in the file's order
     // and masked, are handed to `eachDay` (which may take them) and the scan's list stays
-    // empty. Files come in name order, so the days do.
+    // empty. Files come in name order, so the days do, on the calling thread. With `keep`,
+    // only the records it takes are handed on; it is asked on the reading threads.
     static Expected<DailyFolderScan, StoreError> scanDailyFolder(
         const std::filesystem::path& dailyDirectory,
-        const std::function<void(std::vector<InputRecord>& records)>& eachDay);
+        const std::function<void(std::vector<InputRecord>& records)>& eachDay, const KeepRecord& keep = {});
 
     // One daily file of the folder read and checked as the store does, through `buffer`.
     static Expected<std::vector<InputRecord>, StoreError> readDailyFile(const std::filesystem::path& dailyDirectory,

@@ -17,11 +17,12 @@ Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& d
 }
 
 Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& dataDirectory,
-                                                  const std::function<void(std::vector<InputRecord>& records)>& eachDay) {
+                                                  const std::function<void(std::vector<InputRecord>& records)>& eachDay,
+                                                  const KeepRecord& keep) {
     const std::filesystem::path daily = dailyDirectoryOf(dataDirectory);
     std::error_code error;
     if (!std::filesystem::exists(daily, error)) return DailyFolderScan{};
-    return RecordStore::scanDailyFolder(daily, eachDay);
+    return RecordStore::scanDailyFolder(daily, eachDay, keep);
 }
 
 void requireDayKey(const std::string& option, const std::string& value) {

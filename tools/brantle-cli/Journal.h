@@ -11,9 +11,11 @@ namespace brantle::cli {
 // changing anything. A missing daily folder is an empty journal.
 Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& dataDirectory);
 
-// The same, handing each readable day's records to `eachDay` instead of keeping them all.
+// The same, handing each readable day's records to `eachDay` instead of keeping them all; with
+// `keep`, only the records it takes (asked on the reading threads).
 Expected<DailyFolderScan, StoreError> readJournal(const std::filesystem::path& dataDirectory,
-                                                  const std::function<void(std::vector<InputRecord>& records)>& eachDay);
+                                                  const std::function<void(std::vector<InputRecord>& records)>& eachDay,
+                                                  const KeepRecord& keep = {});
 
 std::filesystem::path dailyDirectoryOf(const std::filesystem::path& dataDirectory);
 

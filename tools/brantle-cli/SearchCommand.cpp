@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "Commands.h"
 #include "Core/RecordQuery.h"
@@ -24,14 +25,14 @@ int runSearch(const CommandContext& context, Arguments& arguments) {
     arguments.expectNothingElse();
     if (!query) throw UsageError("search needs a QUERY");
 
-    // Only the records found are kept: the journal is read a day at a time.
+    // Only the records found are kept: the journal is read a day at a time, and the days are
+    // searched on the threads that read them.
     std::vector<InputRecord> found;
-    RecordQuery filter(app, *query);
-    auto journal = readJournal(context.dataDirectory, [&](std::vector<InputRecord>& day) {
-        for (InputRecord& record : day) {
-            if (filter.matches(record)) found.push_back(std::move(record));
-        }
-    });
+    const RecordQuery filter(app, *query);
+    auto journal = readJournal(
+        context.dataDirectory,
+        [&](std::vector<InputRecord>& day) { std::move(day.begin(), day.end(), std::back_inserter(found)); },
+        [&filter](const InputRecord& record) { return filter.matches(record); });
     if (!journal) {
         std::fprintf(stderr, "brantle-cli: %s\n", journal.error().message.c_str());
         return kProblemFound;
