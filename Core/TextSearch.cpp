@@ -402,6 +402,40 @@ bool foldingMayAddOrJoin(std::string_view utf8, std::uint8_t kinds) {
     return false;
 }
 
+// Whether the folding of the well-formed text holds the folded ASCII query. The ASCII of a
+// folding comes from the text's ASCII and from the characters folding to ASCII or to nothing;
+// each character folding to something without ASCII stands between such stretches, and no
+// match crosses it. So the text is searched as it is, which finds every match made of its own
+// ASCII, and then only the stretches holding other characters are folded and searched.
+bool asciiQueryInFolding(std::string_view utf8, std::string_view foldedNeedle, std::string& buffer) {
+    if (containsIgnoringASCIICase(utf8, foldedNeedle)) return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    const CharactersFoldingChanges& changes = CharactersFoldingChanges::instance();
+    size_t stretch = 0;      // where the current stretch starts
+    bool toFold = false;     // it holds a character folding to ASCII or to nothing
+    const auto stretchHolds = [&](size_t end) {
+        if (!toFold) return false;
+        buffer.clear();
+        appendFolded(buffer, utf8.substr(stretch, end - stretch), true);
+        return foldedContains(buffer, foldedNeedle);
+    };
+    for (size_t at = nextOtherLead(bytes, 0, size); at < size; at = nextOtherLead(bytes, at, size)) {
+        const size_t start = at;
+        UChar32 c;
+        U8_NEXT(bytes, at, size, c);
+        const std::uint8_t folded = changes.contains(c) ? foldedKinds(c) : kindOf(c);
+        if (folded == 0 || (folded & kASCII) != 0) {
+            toFold = true;
+        } else {  // a character no match crosses
+            if (stretchHolds(start)) return true;
+            stretch = at;
+            toFold = false;
+        }
+    }
+    return stretchHolds(size);
+}
+
 // Whether the folded query is made only of characters that folding keeps as they are, so that
 // where it stands in a text it stands in the text's folding too.
 bool keptByFolding(std::string_view foldedNeedle) {
@@ -419,10 +453,13 @@ bool keptByFolding(std::string_view foldedNeedle) {
 
 bool foldedTextContains(std::string_view text, std::string_view foldedNeedle, std::string& buffer) {
     const bool wellFormed = !firstIllFormedUTF8(text);
-    // The query can only match characters of its own kinds in the folding: where those are all
-    // the text's own, the text is searched as it is. A text that folding only lowers is one.
-    if (wellFormed && (keptByFolding(foldedNeedle) ? !foldingMayAddOrJoin(text, kindsIn(foldedNeedle))
-                                                   : wellFormedFoldingOnlyLowersASCII(text))) {
+    if (wellFormed && keptByFolding(foldedNeedle)) {
+        const std::uint8_t kinds = kindsIn(foldedNeedle);
+        if (kinds == kASCII) return asciiQueryInFolding(text, foldedNeedle, buffer);
+        // The query can only match characters of its own kinds in the folding: where those are
+        // all the text's own, the text is searched as it is.
+        if (!foldingMayAddOrJoin(text, kinds)) return containsIgnoringASCIICase(text, foldedNeedle);
+    } else if (wellFormed && wellFormedFoldingOnlyLowersASCII(text)) {
         return containsIgnoringASCIICase(text, foldedNeedle);
     }
     buffer.clear();
