@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -158,10 +157,18 @@ void appendISO8601UTC(std::string& out, Instant instant) {
     const long month = shifted < 10 ? shifted + 3 : shifted - 9;
     const long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     const long seconds = millisInDay / 1000;
-    char text[32];
-    const int length = std::snprintf(text, sizeof text, "%04ld-%02ld-%02ldT%02ld:%02ld:%02ldZ", year, month, day,
-                                     seconds / 3600, seconds / 60 % 60, seconds % 60);
-    out.append(text, static_cast<size_t>(length));
+    // The years 1900 to 9999 have four digits.
+    char text[] = "0000-00-00T00:00:00Z";
+    const auto put = [&text](size_t at, long value, size_t digits) {
+        for (size_t index = digits; index > 0; --index, value /= 10) text[at + index - 1] = static_cast<char>('0' + value % 10);
+    };
+    put(0, year, 4);
+    put(5, month, 2);
+    put(8, day, 2);
+    put(11, seconds / 3600, 2);
+    put(14, seconds / 60 % 60, 2);
+    put(17, seconds % 60, 2);
+    out.append(text, sizeof text - 1);
 }
 
 }  // namespace brantle

@@ -54,8 +54,19 @@ TEST(ExportDifferential, JSONLinesEscapeEveryStringAsTheDocumentWriterDoes) {
         controls, "\"quoted\" \\ back\\slash", "\x7F", "\u0085\u2028\u2029", "\xC3", "ok\xFFnot", "\xED\xA0\x80",
         "", "𝄞 emoji 😀", "a/b", "\\u0041",
     };
+    // Each of those bytes at every place of texts read sixteen bytes at a time, beside spaces
+    // and characters of more than one byte.
+    std::vector<std::string> placed = texts;
+    for (size_t at = 0; at < 36; ++at) {
+        for (const char byte : {'"', '\\', '\n', '\x1F', '\x01', ' '}) {
+            std::string text(36, 'a');
+            text[at] = byte;
+            placed.push_back(text);
+            placed.push_back("é 中" + text + "\x7F");
+        }
+    }
     std::vector<InputRecord> records;
-    for (const std::string& text : texts) {
+    for (const std::string& text : placed) {
         records.push_back(InputRecord::make(Uuid::random(), 1.5, 2.25, text, text, {text, text},
                                             {{text, TextOrigin::input}, {text, TextOrigin::unconfirmed}}, false));
     }
