@@ -106,9 +106,30 @@ void DayListModel::setDays(std::vector<DayEntry> days, std::function<QString(con
                            std::optional<std::string> selected) {
     beginResetModel();
     days_ = std::move(days);
+    titles_.assign(days_.size(), std::nullopt);
     title_ = std::move(title);
     selected_ = std::move(selected);
     endResetModel();
+}
+
+void DayListModel::updateDays(std::vector<DayEntry> days, std::function<QString(const std::string&)> title) {
+    title_ = std::move(title);
+    for (size_t row = 0; row < days_.size(); ++row) {
+        bool changed = days[row].count != days_[row].count;
+        if (titles_[row]) {
+            QString now = title_(days[row].key);
+            changed |= now != *titles_[row];
+            titles_[row] = std::move(now);
+        }
+        days_[row] = std::move(days[row]);
+        if (changed) Q_EMIT dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)));
+    }
+}
+
+QString DayListModel::title(int row) const {
+    std::optional<QString>& made = titles_[static_cast<size_t>(row)];
+    if (!made) made = title_(day(row).key);
+    return *made;
 }
 
 int DayListModel::rowCount(const QModelIndex& parent) const {
@@ -152,9 +173,7 @@ void DayList::show(std::vector<DayEntry> days, std::function<QString(const std::
     const bool selectionMoved = selected && selected != shownSelection_;
     shownSelection_ = selected;
     if (model_.sameDays(days, selected)) {
-        // Titles are made while drawing: a redraw is enough for a new "今天".
-        model_.setTitle(std::move(title));
-        viewport()->update();
+        model_.updateDays(std::move(days), std::move(title));
     } else {
         model_.setDays(std::move(days), std::move(title), selected);
     }

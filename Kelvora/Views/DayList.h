@@ -44,22 +44,25 @@ public:
 
     void setDays(std::vector<DayEntry> days, std::function<QString(const std::string&)> title,
                  std::optional<std::string> selected);
-    void setTitle(std::function<QString(const std::string&)> title) { title_ = std::move(title); }
+    // The same days and selection, whatever their counts.
     bool sameDays(const std::vector<DayEntry>& days, const std::optional<std::string>& selected) const {
         return selected == selected_ && days.size() == days_.size() &&
-               std::equal(days.begin(), days.end(), days_.begin(), [](const DayEntry& a, const DayEntry& b) {
-                   return a.key == b.key && a.count == b.count;
-               });
+               std::equal(days.begin(), days.end(), days_.begin(),
+                          [](const DayEntry& a, const DayEntry& b) { return a.key == b.key; });
     }
+    // New counts and titles for the same days: only the rows whose count or title changed are
+    // told to the views. Titles are compared only for rows already drawn.
+    void updateDays(std::vector<DayEntry> days, std::function<QString(const std::string&)> title);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const DayEntry& day(int row) const { return days_[static_cast<size_t>(row)]; }
     std::optional<int> rowOf(const std::string& key) const;
     bool isSelected(int row) const { return selected_ && day(row).key == *selected_; }
-    QString title(int row) const { return title_(day(row).key); }
+    QString title(int row) const;
 
 private:
     std::vector<DayEntry> days_;
+    mutable std::vector<std::optional<QString>> titles_;  // made when first drawn
     std::function<QString(const std::string&)> title_;
     std::optional<std::string> selected_;
 };

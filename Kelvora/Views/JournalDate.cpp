@@ -1,5 +1,6 @@
 #include "Kelvora/Views/JournalDate.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -81,11 +82,29 @@ std::optional<Instant> parse(std::string_view day, const std::string& timeZoneID
 }
 
 std::string title(std::string_view day, bool weekday, Instant now, const std::string& timeZoneID) {
+    // Lists draw these titles on every redraw. A title depends on `now` only through its year,
+    // which changes at a local midnight, a whole minute: the titles made within one minute of
+    // one zone are kept.
+    thread_local struct {
+        std::string zone;
+        double minute = -1;
+        std::map<std::pair<std::string, bool>, std::string, std::less<>> titles;
+    } made;
+    const double minute = std::floor(now / 60.0);
+    if (minute != made.minute || timeZoneID != made.zone) {
+        made.titles.clear();
+        made.minute = minute;
+        made.zone = timeZoneID;
+    }
+    auto key = std::make_pair(std::string(day), weekday);
+    if (const auto found = made.titles.find(key); found != made.titles.end()) return found->second;
     const std::optional<Instant> date = parse(day, timeZoneID);
     if (!date) return std::string(day);
     std::string skeleton = yearOf(*date, timeZoneID) == yearOf(now, timeZoneID) ? "MMMd" : "yMMMd";
     if (weekday) skeleton += "EEEE";
-    return format(*date, "zh_CN", skeleton, timeZoneID);
+    std::string shown = format(*date, "zh_CN", skeleton, timeZoneID);
+    made.titles.emplace(std::move(key), shown);
+    return shown;
 }
 
 std::string monthDay(std::string_view day, const char* locale, const std::string& timeZoneID) {

@@ -44,6 +44,12 @@ TEST(JournalDate, TitlesInChinese) {
     for (const Case& c : cases) {
         EXPECT_EQ(JournalDate::title(c.day, c.weekday, kMay2024, "Asia/Shanghai"), c.expected) << c.day;
     }
+    // Titles are kept within a minute; the last minute of a year and the first of the next
+    // still title the year's last day each in their own way.
+    const Instant lastMinuteOf2024 = 757353570.0;  // 2024-12-31 23:59:30 in Shanghai
+    EXPECT_EQ(JournalDate::title("2024-12-31", false, lastMinuteOf2024, "Asia/Shanghai"), "12月31日");
+    EXPECT_EQ(JournalDate::title("2024-12-31", false, lastMinuteOf2024 + 40, "Asia/Shanghai"), "2024年12月31日");
+    EXPECT_EQ(JournalDate::title("2024-12-31", false, lastMinuteOf2024 + 40, "UTC"), "12月31日");
     EXPECT_EQ(JournalDate::weekdayLabel("2024-03-05", "UTC"), "星期二");
     EXPECT_FALSE(JournalDate::weekdayLabel("2024-02-30", "UTC").has_value());
 }
