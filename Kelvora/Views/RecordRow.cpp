@@ -9,6 +9,8 @@
 #include <QTextOption>
 #include <QToolTip>
 
+#include <limits>
+
 #include "Kelvora/Views/ApplicationIcon.h"
 #include "Kelvora/Views/JournalDate.h"
 #include "Kelvora/Views/Symbols.h"
@@ -139,6 +141,19 @@ QSize RecordRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     return QSize(width, heightFor(index.row(), width, option.font));
+}
+
+void RecordRow::forget(const std::vector<const InputRecord*>& records) {
+    const auto eraseRecord = [](auto& byRecordAndWidth, const InputRecord* record) {
+        const auto first = byRecordAndWidth.lower_bound(std::make_pair(record, std::numeric_limits<int>::min()));
+        auto last = first;
+        while (last != byRecordAndWidth.end() && last->first.first == record) ++last;
+        byRecordAndWidth.erase(first, last);
+    };
+    for (const InputRecord* record : records) {
+        eraseRecord(layouts_, record);
+        eraseRecord(heights_, record);
+    }
 }
 
 int RecordRow::heightFor(int row, int width, const QFont& base) const {

@@ -59,6 +59,8 @@ public:
         heights_.clear();
     }
     void rowsReplaced() { ++generation_; }
+    // Forgets the layouts and heights of records no longer shown as they were.
+    void forget(const std::vector<const InputRecord*>& records);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -20,7 +20,11 @@ class TimelineModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setContent(const RecordList& records, const TimelineContent& content, bool withDayHeaders);
+    // Views are told only what changed where the old rows and the new ones differ in one
+    // stretch (a record edited, added or removed); otherwise the model is reset. Returns the
+    // records of the rows that changed or went, whose drawing may be forgotten.
+    std::vector<const InputRecord*> setContent(const RecordList& records, const TimelineContent& content,
+                                               bool withDayHeaders);
     // What a header row reads as (the label it shows) for screen readers.
     void setHeaderTitle(std::function<QString(const std::string& day)> title) { headerTitle_ = std::move(title); }
 
@@ -41,6 +45,9 @@ private:
         size_t position;  // in the record list, or in headers_ for a header row
         bool isHeader;
     };
+    // Whether a row of the current content shows what a row of the new content shows.
+    bool showsTheSame(size_t row, const RecordList& records, const std::vector<std::string>& headers,
+                      const Row& other) const;
     std::function<QString(const std::string& day)> headerTitle_;
     RecordList records_;
     std::vector<std::string> headers_;

@@ -193,7 +193,8 @@ void TimelineView::setContent(const RecordList& records, const TimelineContent& 
     // Before the rows change: switching the mode lays out the rows the view holds at that moment,
     // and in pixel mode that means measuring every one of them.
     chooseScrollMode(content.recordCount + (withDayHeaders ? content.groups.size() : 0));
-    model_.setContent(records, content, withDayHeaders);
+    rows_->forget(model_.setContent(records, content, withDayHeaders));
+    placeRowButtons();
     if (!anchor) return;
     const int row = model_.rowOf(*anchor);
     if (row < 0) return;
