@@ -4,7 +4,8 @@
 // - SaveWithAYearLoaded: what one save costs the GUI thread while the user types into a field
 //   and the records window shows today: the controller taking the new list and the window
 //   following it, as the GUI thread's own CPU time (the wall time beside it). Goal: at most
-//   5 ms ("goalRatio" is the time over 5 ms).
+//   5 ms ("goalRatio" is the time over 5 ms). The first three saves, which start the record,
+//   are timed apart ("firstSavesLongestMs").
 // - StartWithAYear: from the program's start to today's records shown (goal 0.6 s) and to a
 //   search typed then answered (goal 1.2 s); the longest time the GUI thread did not look at
 //   its events in between ("longestStallMs": the window answers input during the folding);
@@ -16,6 +17,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -122,12 +124,9 @@ void SaveWithAYearLoaded(benchmark::State& state) {
     program.platform.focus("note");
     program.loop.advanceBy(0.0);
     std::u16string text = u"今天的会议记录：";
-    double total = 0;
-    double totalWall = 0;
-    for (auto _ : state) {
-        // Typing, then the store's save on its worker: not the GUI thread's work.
-        double seconds = 0;
-        double wall = 0;
+    // One save: typing, then the store's save on its worker (not the GUI thread's work), then
+    // the GUI thread taking its result. The GUI thread's CPU time and the wall time.
+    const auto save = [&] {
         for (;;) {
             text += u"讨论了 release notes 和 https://example.org/plan 的细节。";
             program.platform.setText("note", text);
@@ -137,11 +136,20 @@ void SaveWithAYearLoaded(benchmark::State& state) {
             const auto start = Clock::now();
             const double startCPU = bench::threadSeconds();
             program.turn();
-            seconds = bench::threadSeconds() - startCPU;
-            wall = secondsSince(start);
+            const double seconds = bench::threadSeconds() - startCPU;
+            const double wall = secondsSince(start);
             // The save's result is taken here, not already while the clock moved.
-            if (program.app->controller().records().items().data() != before) break;
+            if (program.app->controller().records().items().data() != before) return std::make_pair(seconds, wall);
         }
+    };
+    // The first saves start the record and lay out the rest of the day's rows once, which the
+    // window has not measured yet: reported apart, as the longest of them.
+    double firstSaves = 0;
+    for (int warmUp = 0; warmUp < 3; ++warmUp) firstSaves = std::max(firstSaves, save().first);
+    double total = 0;
+    double totalWall = 0;
+    for (auto _ : state) {
+        const auto [seconds, wall] = save();
         state.SetIterationTime(seconds);
         total += seconds;
         totalWall += wall;
@@ -151,6 +159,7 @@ void SaveWithAYearLoaded(benchmark::State& state) {
     state.counters["guiMsPerSave"] = perSave * 1000;
     state.counters["wallMsPerSave"] = totalWall / static_cast<double>(state.iterations()) * 1000;
     state.counters["goalRatio"] = perSave / 0.005;
+    state.counters["firstSavesLongestMs"] = firstSaves * 1000;
 }
 
 void StartWithAYear(benchmark::State& state) {
