@@ -157,7 +157,15 @@ Expected<std::vector<fs::path>, StoreError> listDirectory(const fs::path& folder
     return names;
 }
 
-Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes) {
+namespace {
+
+FileVersion versionOf(const struct stat& info) {
+    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes, FileVersion* version) {
     // Looked at before opening: opening a pipe or a device may block or have effects of its own.
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0) return Unexpected{reasonOf(errno)};
@@ -170,6 +178,7 @@ Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes
     }
     if (::fstat(fd.get(), &info) != 0) return Unexpected{reasonOf(errno)};
     if (!S_ISREG(info.st_mode)) return Unexpected{StoreError{notRegularFileReason(info.st_mode)}};
+    if (version) *version = versionOf(info);
     // Read straight into the string; one byte more than the size tells whether the file grew.
     // Growing the string clears the bytes added, so a buffer used for many files only grows.
     size_t used = 0;
@@ -198,14 +207,6 @@ Expected<std::string, StoreError> readUTF8File(const fs::path& file) {
     if (auto read = readUTF8File(file, bytes); !read) return Unexpected{read.error()};
     return bytes;
 }
-
-namespace {
-
-FileVersion versionOf(const struct stat& info) {
-    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-}
-
-}  // namespace
 
 std::optional<FileVersion> regularFileVersion(const fs::path& file) {
     struct stat info {};

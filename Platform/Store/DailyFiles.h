@@ -34,12 +34,6 @@ Expected<Done, StoreError> makeDirectory(const std::filesystem::path& folder, st
 // The entries of a folder (names only), in no particular order.
 Expected<std::vector<std::filesystem::path>, StoreError> listDirectory(const std::filesystem::path& folder);
 
-// The file's bytes; fails when it is not a regular file (a link, a folder, a pipe or a device
-// is never opened as one), cannot be read, or is not well-formed UTF-8 (naming the line).
-Expected<std::string, StoreError> readUTF8File(const std::filesystem::path& file);
-// The same into `bytes`, whose memory is reused: reading many files in turn needs no fresh
-// memory for each.
-Expected<Done, StoreError> readUTF8File(const std::filesystem::path& file, std::string& bytes);
 // What tells one version of a file from another without reading it: which file it is, its size
 // and when it was last written.
 struct FileVersion {
@@ -52,6 +46,15 @@ struct FileVersion {
 };
 // The version of a regular file, looked at without following a link; nothing for anything else.
 std::optional<FileVersion> regularFileVersion(const std::filesystem::path& file);
+
+// The file's bytes; fails when it is not a regular file (a link, a folder, a pipe or a device
+// is never opened as one), cannot be read, or is not well-formed UTF-8 (naming the line).
+Expected<std::string, StoreError> readUTF8File(const std::filesystem::path& file);
+// The same into `bytes`, whose memory is reused: reading many files in turn needs no fresh
+// memory for each. `version`, when given, is the file's version as it was opened: while the
+// file keeps it, it holds what was read.
+Expected<Done, StoreError> readUTF8File(const std::filesystem::path& file, std::string& bytes,
+                                        FileVersion* version = nullptr);
 
 // Replaces the file durably and atomically with permissions 0600: a temporary file in the same
 // folder is written, flushed to disk and renamed over the target, then the folder is flushed.

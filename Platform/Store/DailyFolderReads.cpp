@@ -15,7 +15,8 @@ namespace {
 // Records left out are freed here, on the thread that made them.
 DailyFileReading readOne(const std::filesystem::path& dailyDirectory, const std::string& name, const KeepRecord& keep,
                          std::string& buffer) {
-    DailyFileReading reading{RecordStore::readDailyFile(dailyDirectory, name, buffer), {}};
+    DailyFileReading reading{Unexpected{StoreError{}}, {}, {}};
+    reading.records = RecordStore::readDailyFile(dailyDirectory, name, buffer, &reading.version);
     if (!reading.records) return reading;
     std::vector<InputRecord>& records = *reading.records;
     reading.identifiers.reserve(records.size());

@@ -8,6 +8,7 @@
 
 #include "Core/Expected.h"
 #include "Core/InputRecord.h"
+#include "Platform/Store/DailyFiles.h"
 #include "Platform/Store/StoreError.h"
 
 namespace brantle {
@@ -17,6 +18,7 @@ namespace brantle {
 struct DailyFileReading {
     Expected<std::vector<InputRecord>, StoreError> records;
     std::vector<Uuid> identifiers;
+    FileVersion version;  // as the file was read
 };
 
 // Whether a record is wanted; asked on the reading threads, so it must be safe to call from

@@ -136,6 +136,7 @@ public:
             scan_.unreadable.push_back({name, kDuplicateIdentifier});
             return nullptr;
         }
+        scan_.versions.emplace(name.substr(0, 10), reading.version);
         return &*reading.records;
     }
 
@@ -148,8 +149,8 @@ private:
 
 Expected<std::vector<InputRecord>, StoreError> RecordStore::readDailyFile(const fs::path& dailyDirectory,
                                                                           const std::string& name,
-                                                                          std::string& buffer) {
-    if (auto read = readUTF8File(dailyDirectory / name, buffer); !read) return Unexpected{read.error()};
+                                                                          std::string& buffer, FileVersion* version) {
+    if (auto read = readUTF8File(dailyDirectory / name, buffer, version); !read) return Unexpected{read.error()};
     return recordsOfDailyFile(buffer, std::string_view(name).substr(0, 10));
 }
 
@@ -186,6 +187,7 @@ Expected<Done, StoreError> RecordStore::reload() {
     // What was read now is what memory holds; a file of ours may even be left out of it (an
     // identifier it shares with another file).
     written_.clear();
+    read_ = std::move(scan->versions);
     unreadableFiles_.clear();
     for (const UnreadableFile& file : scan->unreadable) unreadableFiles_.push_back(file.name);
     return Done{};
@@ -290,7 +292,8 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     struct DayOnDisk {
         RecordList::Items records;
         bool exists = false;
-        bool trusted = false;            // the file is still as this store wrote it
+        bool trusted = false;            // the file is still as this store wrote or read it
+        bool ourWriting = false;         // as it wrote it
         std::optional<WrittenDay> ours;  // and that writing, once the days are written
         std::string text;                // otherwise what was read
     };
@@ -304,8 +307,11 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         if (!kind) return Unexpected{kind.error()};
         if (*kind == EntryKind::missing) continue;
         current.exists = true;
+        const std::optional<FileVersion> version = regularFileVersion(file);
         const auto written = written_.find(day);
-        if (written != written_.end() && regularFileVersion(file) == written->second.version) {
+        const auto read = read_.find(day);
+        current.ourWriting = written != written_.end() && version == written->second.version;
+        if (current.ourWriting || (read != read_.end() && version == read->second)) {
             if (const auto stored = byDay_.find(day); stored != byDay_.end()) current.records = stored->second;
             current.trusted = true;
         } else {
@@ -357,10 +363,25 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     std::map<std::string, RecordList::Items> byDay;
     for (auto& [id, item] : index) byDay[item->day].push_back(item);
 
+    // Whether the day's file is already the rendered text. A file as the last reload read it
+    // holds exactly its records, which render to other text whenever the records differ; only
+    // when they are the same is the file read to compare (it may have been written by hand).
+    const auto holdsAlready = [](const DayOnDisk& current, const RecordList::Items& dayRecords,
+                                 const RenderedDay& rendered, const fs::path& file) {
+        if (current.ours) return rendered.sameTextAs(current.ours->rendered);
+        if (!current.exists) return false;
+        if (!current.trusted) return current.text == rendered.text();
+        const bool sameRecords = std::equal(dayRecords.begin(), dayRecords.end(), current.records.begin(),
+                                            current.records.end(), [](const auto& a, const auto& b) { return *a == *b; });
+        if (!sameRecords) return false;
+        auto text = readUTF8File(file);
+        return text && *text == rendered.text();
+    };
+
     // 5. Write each affected day; a failure stops at that day with earlier days done. Records
     //    that did not change keep their part of the text as it was.
     for (auto& [day, current] : onDisk) {
-        if (current.trusted) current.ours = std::move(written_.extract(day).mapped());
+        if (current.ourWriting) current.ours = std::move(written_.extract(day).mapped());
     }
     Expected<Done, StoreError> outcome = Done{};
     for (const std::string& day : affectedDays) {
@@ -370,17 +391,20 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         if (!dayRecords.empty()) {
             RenderedDay rendered =
                 RenderedDay::render(dayRecords, "输入记录 · " + day, current.ours ? &current.ours->rendered : nullptr);
-            const bool unchanged = current.ours ? rendered.sameTextAs(current.ours->rendered)
-                                                : current.exists && current.text == rendered.text();
+            const bool unchanged = holdsAlready(current, dayRecords, rendered, fileOfDay(day));
             if (!unchanged) {
                 FileVersion version;
                 outcome = replaceFileAtomically(fileOfDay(day), rendered.text(), &version);
-                if (outcome) rememberWritten(day, version, std::move(rendered));
+                if (outcome) {
+                    rememberWritten(day, version, std::move(rendered));
+                    read_.erase(day);
+                }
             } else if (current.ours) {
                 rememberWritten(day, current.ours->version, std::move(rendered));
             }
         } else if (current.exists) {
             outcome = removeFile(fileOfDay(day));
+            if (outcome) read_.erase(day);
         }
         if (!outcome) break;
         replaceDay(day, std::move(dayRecords));

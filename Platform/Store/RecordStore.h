@@ -35,6 +35,8 @@ struct DailyFolderScan {
     size_t dailyFileCount = 0;
     RecordList records;
     std::vector<UnreadableFile> unreadable;
+    // The version each file whose records were kept had as it was read, by day.
+    std::map<std::string, FileVersion> versions;
 };
 
 class RecordStore {
@@ -70,9 +72,11 @@ public:
         const std::filesystem::path& dailyDirectory,
         const std::function<void(std::vector<InputRecord>& records)>& eachDay, const KeepRecord& keep = {});
 
-    // One daily file of the folder read and checked as the store does, through `buffer`.
+    // One daily file of the folder read and checked as the store does, through `buffer`; with
+    // `version`, the file's version as it was read.
     static Expected<std::vector<InputRecord>, StoreError> readDailyFile(const std::filesystem::path& dailyDirectory,
-                                                                        const std::string& name, std::string& buffer);
+                                                                        const std::string& name, std::string& buffer,
+                                                                        FileVersion* version = nullptr);
     // The message shown for a daily file that cannot be read, around the reason.
     static std::string unreadableFileMessage(const std::string& fileName, const std::string& reason);
     // Reads one daily file's text as the store does (day check and masking included); the error
@@ -101,6 +105,9 @@ private:
     std::map<std::string, RecordList::Items> byDay_;  // each day's records in start order
     std::unordered_map<Uuid, std::string> dayOf_;     // the day of every record in memory
     std::map<std::string, WrittenDay> written_;       // the last few days written
+    // Each day file as the last reload read it: while a file keeps its version, its records are
+    // the ones in memory.
+    std::map<std::string, FileVersion> read_;
 };
 
 }  // namespace brantle

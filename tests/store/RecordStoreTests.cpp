@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "Core/RecordExport.h"
@@ -119,6 +120,43 @@ TEST_F(RecordStoreTest, IdenticalUpsertLeavesTheFileUntouched) {
     const ino_t before = inodeOf(daily("2024-05-01.md"));
     ASSERT_TRUE(store.apply({RecordMutation::upsert(record)}));
     EXPECT_EQ(inodeOf(daily("2024-05-01.md")), before);
+}
+
+// Overwrites the file in place with other bytes of the same length and, when asked, gives it
+// back its modification time: a file that keeps its version.
+void scribbleKeepingVersion(const fs::path& file, bool keepTime) {
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    writeFile(file, std::string(static_cast<size_t>(info.st_size), '#'));
+    if (keepTime) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+}
+
+// A day as the store read it at start is not read again while its file keeps its version (the
+// store saves it from memory, so the bytes changed behind it are written over), and is read
+// again once the version changed (and then refused, as it is not a journal).
+TEST_F(RecordStoreTest, ADayIsTrustedAsReadUntilItsFileChanges) {
+    const InputRecord first = recordOn("2024-05-01", 60, "first");
+    fs::create_directories(folder.path() / "Daily");
+    writeFile(daily("2024-05-01.md"), dailyText({first}, "2024-05-01"));
+    const InputRecord second = recordOn("2024-05-01", 90, "second");
+    {
+        RecordStore store = open();
+        scribbleKeepingVersion(daily("2024-05-01.md"), true);
+        ASSERT_TRUE(store.apply({RecordMutation::upsert(second)}));
+        EXPECT_EQ(readFile(daily("2024-05-01.md")), dailyText({first, second}, "2024-05-01"));
+    }
+    {
+        RecordStore store = open();
+        scribbleKeepingVersion(daily("2024-05-01.md"), false);
+        const std::string scribbled = readFile(daily("2024-05-01.md"));
+        const auto refused = store.apply({RecordMutation::upsert(recordOn("2024-05-01", 120, "third"))});
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().message.find("2024-05-01.md"), std::string::npos) << refused.error().message;
+        EXPECT_EQ(readFile(daily("2024-05-01.md")), scribbled);
+    }
 }
 
 TEST_F(RecordStoreTest, DiskIsTheSourceOfTruthForAffectedDays) {
