@@ -206,20 +206,26 @@ void RecordStore::setRecords(RecordList records) {
 
 void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecords) {
     auto& stored = byDay_[day];
-    // Most records of the day are the same objects as before; their identifiers stay put.
-    std::unordered_set<const InputRecord*> kept;
-    kept.reserve(dayRecords.size());
-    for (const RecordList::Item& item : dayRecords) kept.insert(item.get());
-    std::unordered_set<const InputRecord*> before;
-    before.reserve(stored.size());
-    for (const RecordList::Item& item : stored) {
-        before.insert(item.get());
-        if (kept.count(item.get()) > 0) continue;
-        if (auto found = dayOf_.find(item->id); found != dayOf_.end() && found->second == day) dayOf_.erase(found);
+    // Both lists are in start order: one walk finds the records that left the day and those
+    // that joined it. A record in both (the same start and identifier) stays where it is.
+    std::vector<const InputRecord*> leaving;
+    std::vector<const InputRecord*> joining;
+    auto before = stored.begin();
+    auto after = dayRecords.begin();
+    while (before != stored.end() || after != dayRecords.end()) {
+        if (after == dayRecords.end() || (before != stored.end() && startsEarlier(*before, *after))) {
+            leaving.push_back((before++)->get());
+        } else if (before == stored.end() || startsEarlier(*after, *before)) {
+            joining.push_back((after++)->get());
+        } else {
+            ++before;
+            ++after;
+        }
     }
-    for (const RecordList::Item& item : dayRecords) {
-        if (before.count(item.get()) == 0) dayOf_[item->id] = day;
+    for (const InputRecord* record : leaving) {
+        if (auto found = dayOf_.find(record->id); found != dayOf_.end() && found->second == day) dayOf_.erase(found);
     }
+    for (const InputRecord* record : joining) dayOf_[record->id] = day;
     stored = std::move(dayRecords);
     if (stored.empty()) byDay_.erase(day);
 }
