@@ -81,15 +81,34 @@ std::optional<std::string> LinuxCapturePlatform::title(const Element& element) {
 }
 
 std::optional<Point> LinuxCapturePlatform::position(const Element& element) {
-    const auto point = screenPositionOf(accessibleOf(element));
-    if (!point) return std::nullopt;
-    return Point{static_cast<double>(point->first), static_cast<double>(point->second)};
+    AtspiAccessible* accessible = accessibleOf(element);
+    if (!accessible) return std::nullopt;
+    AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
+    if (!component) return std::nullopt;
+    GError* error = nullptr;
+    AtspiPoint* point = atspi_component_get_position(component, ATSPI_COORD_TYPE_SCREEN, &error);
+    g_object_unref(component);
+    std::optional<Point> result;
+    if (!error && point) result = Point{static_cast<double>(point->x), static_cast<double>(point->y)};
+    g_clear_error(&error);
+    g_free(point);
+    return result;
 }
 
 std::optional<Size> LinuxCapturePlatform::size(const Element& element) {
-    const auto extent = extentOf(accessibleOf(element));
-    if (!extent) return std::nullopt;
-    return Size{static_cast<double>(extent->first), static_cast<double>(extent->second)};
+    AtspiAccessible* accessible = accessibleOf(element);
+    if (!accessible) return std::nullopt;
+    AtspiComponent* component = atspi_accessible_get_component_iface(accessible);
+    if (!component) return std::nullopt;
+    GError* error = nullptr;
+    AtspiPoint* extent = atspi_component_get_size(component, &error);
+    g_object_unref(component);
+    std::optional<Size> result;
+    if (!error && extent)
+        result = Size{static_cast<double>(extent->x), static_cast<double>(extent->y)};
+    g_clear_error(&error);
+    g_free(extent);
+    return result;
 }
 
 }  // namespace brantle::linux_capture
