@@ -82,22 +82,34 @@ std::string dayKey(Instant instant, std::string_view timeZoneID) {
 
 namespace {
 
-// "HH:mm" as the formatter's calendar works it out (ICU's Calendar::computeFields): the
-// instant moved by the zone's offsets then, and the time of day of that. Nothing outside the
-// years 1900 to 9999, which are left to the formatter.
-std::optional<std::string> hoursAndMinutes(double udate, const icu::TimeZone& zone) {
+// A UDate split as ICU's calendar splits it (Calendar::computeFields): whole days since
+// 1970-01-01 and the milliseconds into the last one. Nothing outside the years 1900 to 9999,
+// which are left to ICU itself.
+struct DayAndTime {
+    long days;
+    std::int32_t milliseconds;
+};
+
+std::optional<DayAndTime> splitIntoDays(double udate) {
     constexpr double kDayMilliseconds = 86'400'000.0;
     if (!(udate >= -2'208'988'800'000.0 && udate < 253'402'300'800'000.0)) return std::nullopt;
+    const double days = std::floor(udate / kDayMilliseconds);
+    const auto milliseconds = static_cast<std::int32_t>(udate - days * kDayMilliseconds);
+    if (milliseconds < 0 || milliseconds >= 86'400'000) return std::nullopt;
+    return DayAndTime{static_cast<long>(days), milliseconds};
+}
+
+// "HH:mm" as the formatter's calendar works it out: the instant moved by the zone's offsets
+// then, and the time of day of that.
+std::optional<std::string> hoursAndMinutes(double udate, const icu::TimeZone& zone) {
     std::int32_t rawOffset = 0;
     std::int32_t daylightOffset = 0;
     UErrorCode status = U_ZERO_ERROR;
     zone.getOffset(udate, false, rawOffset, daylightOffset, status);
     if (U_FAILURE(status)) return std::nullopt;
-    const double local = udate + rawOffset + daylightOffset;
-    const double days = std::floor(local / kDayMilliseconds);
-    const auto millisInDay = static_cast<std::int32_t>(local - days * kDayMilliseconds);
-    if (millisInDay < 0 || millisInDay >= 86'400'000) return std::nullopt;
-    const std::int32_t minutes = millisInDay / 60'000;
+    const std::optional<DayAndTime> local = splitIntoDays(udate + rawOffset + daylightOffset);
+    if (!local) return std::nullopt;
+    const std::int32_t minutes = local->milliseconds / 60'000;
     const std::int32_t hour = minutes / 60;
     const std::int32_t minute = minutes % 60;
     return std::string{static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10), ':',
@@ -132,22 +144,15 @@ std::string iso8601UTC(Instant instant) {
 }
 
 void appendISO8601UTC(std::string& out, Instant instant) {
-    // ICU's own arithmetic (Calendar::computeFields) on the proleptic Gregorian calendar, which
-    // is ICU's calendar from 1583 on; earlier, later and odd instants go through ICU itself.
-    constexpr double kDayMilliseconds = 86'400'000.0;
-    const double udate = icuDateFromInstant(instant);
-    if (!(udate >= -2'208'988'800'000.0 && udate < 253'402'300'800'000.0)) {  // 1900 to 9999
-        out += iso8601UTC(instant);
-        return;
-    }
-    const double days = std::floor(udate / kDayMilliseconds);
-    const auto millisInDay = static_cast<std::int32_t>(udate - days * kDayMilliseconds);
-    if (millisInDay < 0 || millisInDay >= 86'400'000) {
+    // ICU's own arithmetic on the proleptic Gregorian calendar, which is ICU's calendar from
+    // 1583 on; earlier, later and odd instants go through ICU itself.
+    const std::optional<DayAndTime> split = splitIntoDays(icuDateFromInstant(instant));
+    if (!split) {
         out += iso8601UTC(instant);
         return;
     }
     // Howard Hinnant's civil_from_days, counting from 1970-01-01.
-    const long z = static_cast<long>(days) + 719'468;
+    const long z = split->days + 719'468;
     const long era = (z >= 0 ? z : z - 146'096) / 146'097;
     const long dayOfEra = z - era * 146'097;
     const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
@@ -156,7 +161,7 @@ void appendISO8601UTC(std::string& out, Instant instant) {
     const long day = dayOfYear - (153 * shifted + 2) / 5 + 1;
     const long month = shifted < 10 ? shifted + 3 : shifted - 9;
     const long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    const long seconds = millisInDay / 1000;
+    const long seconds = split->milliseconds / 1000;
     // The years 1900 to 9999 have four digits.
     char text[] = "0000-00-00T00:00:00Z";
     const auto put = [&text](size_t at, long value, size_t digits) {

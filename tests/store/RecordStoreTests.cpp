@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "Core/RecordExport.h"
@@ -125,13 +124,9 @@ TEST_F(RecordStoreTest, IdenticalUpsertLeavesTheFileUntouched) {
 // Overwrites the file in place with other bytes of the same length and, when asked, gives it
 // back its modification time: a file that keeps its version.
 void scribbleKeepingVersion(const fs::path& file, bool keepTime) {
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    writeFile(file, std::string(static_cast<size_t>(info.st_size), '#'));
-    if (keepTime) {
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    }
+    const auto modified = fs::last_write_time(file);
+    writeFile(file, std::string(static_cast<size_t>(fs::file_size(file)), '#'));
+    if (keepTime) fs::last_write_time(file, modified);
 }
 
 // A day as the store read it at start is not read again while its file keeps its version (the
