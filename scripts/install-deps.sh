@@ -9,6 +9,8 @@ packages=(
   libicu-dev nlohmann-json3-dev
   # checking that a journal's bytes are UTF-8 at memory speed
   libsimdjson-dev
+  # checksums of the journal a save that rewrites a file's end keeps until it is done
+  zlib1g-dev
   # the desktop program: Qt 6 widgets, SVG icons, D-Bus, and a font with Chinese glyphs
   qt6-base-dev qt6-svg-dev libgl-dev fonts-wqy-microhei
   # Qt's own texts (context menus, standard buttons, the file dialog) in Chinese

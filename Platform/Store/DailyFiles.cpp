@@ -1,6 +1,7 @@
 #include "Platform/Store/DailyFiles.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +13,20 @@
 #include <system_error>
 
 #include "Core/UnicodeText.h"
+#include "Platform/Store/PosixFiles.h"
 
 namespace brantle {
 
 namespace fs = std::filesystem;
+using posix::FileDescriptor;
+using posix::syncDirectory;
+using posix::systemError;
+using posix::versionOf;
+using posix::writeAll;
 
 namespace {
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// File-system failures are passed on with the file's name and the system's own description.
-StoreError systemError(const fs::path& path, int error) {
-    return StoreError{path.filename().string() + "：" + std::generic_category().message(error)};
-}
 
 StoreError systemError(const fs::path& path, const std::error_code& error) {
     return StoreError{path.filename().string() + "：" + error.message()};
@@ -38,46 +40,6 @@ std::string notRegularFileReason(mode_t mode) {
     if (S_ISLNK(mode)) return "这是一个符号链接，不是普通文件。";
     if (S_ISDIR(mode)) return "这是一个文件夹，不是普通文件。";
     return "这不是普通文件（可能是管道、套接字或设备）。";
-}
-
-// Closes a descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the error a deferred write may only surface here.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-Expected<Done, StoreError> writeAll(int fd, std::string_view bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return Unexpected{systemError(path, errno)};
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return Done{};
-}
-
-Expected<Done, StoreError> syncDirectory(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return Unexpected{systemError(folder, errno)};
-    if (::fsync(fd.get()) != 0) return Unexpected{systemError(folder, errno)};
-    return Done{};
 }
 
 }  // namespace
@@ -157,13 +119,6 @@ Expected<std::vector<fs::path>, StoreError> listDirectory(const fs::path& folder
     return names;
 }
 
-namespace {
-
-FileVersion versionOf(const struct stat& info) {
-    return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
-}
-
-}  // namespace
 
 Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes, FileVersion* version) {
     // Looked at before opening: opening a pipe or a device may block or have effects of its own.
@@ -175,6 +130,9 @@ Expected<Done, StoreError> readUTF8File(const fs::path& file, std::string& bytes
     if (fd.get() < 0) {
         if (errno == ELOOP) return Unexpected{StoreError{notRegularFileReason(S_IFLNK)}};
         return Unexpected{reasonOf(errno)};
+    }
+    // A file being rewritten where it lies is read once the rewrite is over, never half done.
+    while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
     }
     if (::fstat(fd.get(), &info) != 0) return Unexpected{reasonOf(errno)};
     if (!S_ISREG(info.st_mode)) return Unexpected{StoreError{notRegularFileReason(info.st_mode)}};

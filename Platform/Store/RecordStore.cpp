@@ -11,6 +11,7 @@
 #include "Core/RecordExport.h"
 #include "Core/UnicodeText.h"
 #include "Platform/Store/DailyFiles.h"
+#include "Platform/Store/TailRewrite.h"
 
 namespace brantle {
 
@@ -85,6 +86,8 @@ Expected<RecordStore, StoreError> RecordStore::open(const fs::path& directory) {
     }
     // A save cut short leaves a full copy of its day behind; the day itself is intact.
     removeInterruptedSaves(store.dailyDirectory_);
+    // A rewrite of a day's end cut short is completed from its journal.
+    finishTailRewrites(store.dailyDirectory_);
     if (auto loaded = store.reload(); !loaded) return Unexpected{loaded.error()};
     return store;
 }
@@ -181,6 +184,7 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
 }
 
 Expected<Done, StoreError> RecordStore::reload() {
+    if (auto finished = finishRewritesLeftUndone(); !finished) return finished;
     auto scan = scanDailyFolder(dailyDirectory_);
     if (!scan) return Unexpected{scan.error()};
     setRecords(std::move(scan->records));
@@ -281,6 +285,37 @@ void RecordStore::rememberWritten(const std::string& day, FileVersion version, R
 
 fs::path RecordStore::fileOfDay(const std::string& day) const { return dailyDirectory_ / (day + ".md"); }
 
+Expected<Done, StoreError> RecordStore::finishRewritesLeftUndone() {
+    while (!rewritesLeftUndone_.empty()) {
+        const std::string day = *rewritesLeftUndone_.begin();
+        if (auto finished = finishTailRewrite(fileOfDay(day)); !finished) return Unexpected{finished.error()};
+        rewritesLeftUndone_.erase(day);
+    }
+    return Done{};
+}
+
+// Typing changes the end of a day. While the file is still the one this store wrote, only what
+// follows the part both texts share is written, where it lies; when little of the file would
+// stay, writing it whole costs as much and is done instead.
+Expected<Done, StoreError> RecordStore::writeDay(const std::string& day, const RenderedDay& rendered,
+                                                 const WrittenDay* ours, FileVersion& version) {
+    constexpr size_t kSmallestKept = 64 * 1024;
+    const fs::path file = fileOfDay(day);
+    if (ours != nullptr) {
+        const size_t kept = rendered.sharedStartWith(ours->rendered);
+        const std::string_view tail = std::string_view(rendered.text()).substr(kept);
+        if (kept >= kSmallestKept && kept >= tail.size()) {
+            auto rewritten = rewriteTail(file, ours->version, TailChange{kept, tail}, &version);
+            if (!rewritten) {
+                rewritesLeftUndone_.insert(day);
+                return Unexpected{rewritten.error()};
+            }
+            if (*rewritten == TailRewrite::done) return Done{};
+        }
+    }
+    return replaceFileAtomically(file, rendered.text(), &version);
+}
+
 Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>& mutations) {
     // 1. The days the batch touches, including the old day of a record that moves.
     std::set<std::string> affectedDays;
@@ -292,6 +327,7 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         if (auto found = dayOf_.find(mutation.id()); found != dayOf_.end()) affectedDays.insert(found->second);
     }
     if (affectedDays.empty()) return Done{};
+    if (auto finished = finishRewritesLeftUndone(); !finished) return finished;
 
     // 2. What each affected day holds on disk: the records in memory while the file is the one
     //    this store wrote last, otherwise read back. Nothing is changed before every day is known.
@@ -400,7 +436,7 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
             const bool unchanged = holdsAlready(current, dayRecords, rendered, fileOfDay(day));
             if (!unchanged) {
                 FileVersion version;
-                outcome = replaceFileAtomically(fileOfDay(day), rendered.text(), &version);
+                outcome = writeDay(day, rendered, current.ours ? &*current.ours : nullptr, version);
                 if (outcome) {
                     rememberWritten(day, version, std::move(rendered));
                     read_.erase(day);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -98,6 +99,9 @@ private:
     void replaceDay(const std::string& day, RecordList::Items dayRecords);
     void rebuildRecords(RecordList::Items removed, RecordList::Items added);
     void rememberWritten(const std::string& day, FileVersion version, RenderedDay rendered);
+    Expected<Done, StoreError> writeDay(const std::string& day, const RenderedDay& rendered, const WrittenDay* ours,
+                                        FileVersion& version);
+    Expected<Done, StoreError> finishRewritesLeftUndone();
 
     std::filesystem::path dailyDirectory_;
     RecordList records_;
@@ -108,6 +112,9 @@ private:
     // Each day file as the last reload read it: while a file keeps its version, its records are
     // the ones in memory.
     std::map<std::string, FileVersion> read_;
+    // Days whose end was being rewritten when writing failed: their journals complete them
+    // before they are read again.
+    std::set<std::string> rewritesLeftUndone_;
 };
 
 }  // namespace brantle

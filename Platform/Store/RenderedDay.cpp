@@ -50,6 +50,22 @@ RenderedDay RenderedDay::render(const RecordList::Items& records, const std::str
     return day;
 }
 
+size_t RenderedDay::sharedStartWith(const RenderedDay& earlier) const {
+    const size_t titleSize = parts_.empty() ? text_.size() : parts_.front().offset;
+    const size_t earlierTitleSize = earlier.parts_.empty() ? earlier.text_.size() : earlier.parts_.front().offset;
+    if (titleSize != earlierTitleSize ||
+        std::string_view(text_).substr(0, titleSize) != std::string_view(earlier.text_).substr(0, titleSize)) {
+        return 0;
+    }
+    size_t index = 0;
+    while (index < parts_.size() && index < earlier.parts_.size() && parts_[index].record == earlier.parts_[index].record) {
+        ++index;
+    }
+    if (index == 0) return titleSize;
+    const Part& last = parts_[index - 1];
+    return last.offset + last.size;
+}
+
 bool RenderedDay::sameTextAs(const RenderedDay& earlier) const {
     if (text_.size() != earlier.text_.size() || parts_.size() != earlier.parts_.size()) return false;
     const auto partText = [](const RenderedDay& day, const Part& part) {

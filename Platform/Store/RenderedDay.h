@@ -22,6 +22,9 @@ public:
     // so only the parts of records that are not the same objects are compared.
     bool sameTextAs(const RenderedDay& earlier) const;
     std::string takeText() && { return std::move(text_); }
+    // How many bytes at the start this text shares with the earlier rendering's, known from
+    // their parts alone: the title and the parts of the same records in the same places.
+    size_t sharedStartWith(const RenderedDay& earlier) const;
 
 private:
     struct Part {

@@ -3,12 +3,15 @@
 // failing disk (the store's lstat calls go through a wrapper, see CMakeLists.txt).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -35,6 +38,7 @@ namespace fs = std::filesystem;
 using testing::readFile;
 using testing::recordOn;
 using testing::TemporaryFolder;
+using testing::writeFile;
 
 // Runs `body` in a child process and returns what it wrote to the pipe; the body reports
 // findings as lines, so the parent can assert on them with GoogleTest.
@@ -132,14 +136,24 @@ TEST(StoreFaults, ADayThatCannotBeLookedUpIsNotWritten) {
     EXPECT_EQ(reread->records().size(), 2u);
 }
 
-TEST(StoreFaults, KilledMidSaveLeavesEveryFileOldOrNew) {
+// Saves in a loop in a child killed at random moments: every file must then be whole, old or
+// new. With `steady` records, which never change, beside the one that does, each save rewrites
+// only the day's end where it lies; without, each replaces the whole file.
+void killSavesAtRandom(size_t steady) {
     TemporaryFolder folder;
     InputRecord a = recordOn("2024-05-01", 60, "version 0");
     InputRecord b = recordOn("2024-05-02", 60, "version 0");
+    std::vector<RecordMutation> first = {RecordMutation::upsert(a), RecordMutation::upsert(b)};
+    for (size_t index = 0; index < steady; ++index) {
+        for (const char* day : {"2024-05-01", "2024-05-02"}) {
+            first.push_back(RecordMutation::upsert(recordOn(day, 10, "steady " + std::string(1000, 's'))));
+        }
+    }
     {
         auto store = RecordStore::open(folder.path());
-        ASSERT_TRUE(store->apply({RecordMutation::upsert(a), RecordMutation::upsert(b)}));
+        ASSERT_TRUE(store->apply(first));
     }
+    const size_t records = first.size();
     std::mt19937 random(12345);
     for (int round = 0; round < 40; ++round) {
         const pid_t child = ::fork();
@@ -162,11 +176,94 @@ TEST(StoreFaults, KilledMidSaveLeavesEveryFileOldOrNew) {
         auto store = RecordStore::open(folder.path());
         ASSERT_TRUE(store) << round;
         ASSERT_TRUE(store->unreadableFiles().empty()) << "round " << round;
-        ASSERT_EQ(store->records().size(), 2u) << round;
+        ASSERT_EQ(store->records().size(), records) << round;
         for (const InputRecord& record : store->records()) {
-            EXPECT_EQ(record.text().rfind("version ", 0), 0u) << round;
+            if (record.text().rfind("steady ", 0) == 0) continue;
+            ASSERT_EQ(record.text().rfind("version ", 0), 0u) << round;
+            const int version = std::stoi(record.text().substr(8));
+            EXPECT_EQ(record.text().size(), 8 + std::to_string(version).size() + static_cast<size_t>(version % 7) * 20'000)
+                << round;
+        }
+        for (const auto& entry : fs::directory_iterator(folder.path() / "Daily")) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind in round " << round << ": " << entry.path();
         }
     }
+}
+
+TEST(StoreFaults, KilledMidSaveLeavesEveryFileOldOrNew) { killSavesAtRandom(0); }
+TEST(StoreFaults, KilledWhileRewritingADaysEndLeavesItOldOrNew) { killSavesAtRandom(150); }
+
+// A disk of 1 MB (a tmpfs mounted for the test), gone with it.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& point) : point_(point) {
+        fs::create_directories(point_);
+        mounted_ = ::mount("tmpfs", point_.c_str(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+    // Fills the disk with one file until `left` bytes are free.
+    void fillUpTo(size_t left) const {
+        struct statvfs info {};
+        ::statvfs(point_.c_str(), &info);
+        const size_t free = static_cast<size_t>(info.f_bavail) * info.f_frsize;
+        writeFile(filler(), std::string(free > left ? free - left : 0, 'f'));
+    }
+    void makeRoom() const { fs::remove(filler()); }
+
+private:
+    fs::path filler() const { return point_ / "filler"; }
+    fs::path point_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// On a full disk, a save that needs room it cannot have fails naming the day, and leaves the
+// file exactly as it was; one that fits is made, even where a whole copy of the day would not
+// fit; once there is room again, the failed save succeeds.
+TEST(StoreFaults, AFullDiskFailsTheSaveAndLosesNothing) {
+    TemporaryFolder folder;
+    SmallDisk disk(folder.path() / "disk");
+    if (!disk.mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.error();
+    std::vector<RecordMutation> day;
+    for (int index = 0; index < 300; ++index) {
+        day.push_back(RecordMutation::upsert(recordOn("2024-05-01", 60 * index, std::string(1000, 'd'))));
+    }
+    InputRecord typing = recordOn("2024-05-01", 23 * 3600, "正在输入");
+    day.push_back(RecordMutation::upsert(typing));
+    auto store = RecordStore::open(folder.path() / "disk");
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->apply(day));
+    const fs::path file = folder.path() / "disk" / "Daily" / "2024-05-01.md";
+    ASSERT_GT(fs::file_size(file), 300'000u);
+    disk.fillUpTo(40'000);
+
+    typing.runs[0].text += std::string(5'000, 'a');
+    ASSERT_TRUE(store->apply({RecordMutation::upsert(typing)}));
+    const std::string saved = readFile(file);
+    EXPECT_NE(saved.find(typing.runs[0].text), std::string::npos);
+
+    InputRecord tooLong = typing;
+    tooLong.runs[0].text += std::string(100'000, 'b');
+    auto failed = store->apply({RecordMutation::upsert(tooLong)});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "2024-05-01.md：No space left on device");
+    EXPECT_EQ(readFile(file), saved);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+
+    disk.makeRoom();
+    ASSERT_TRUE(store->apply({RecordMutation::upsert(tooLong)}));
+    auto reread = RecordStore::open(folder.path() / "disk");
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->unreadableFiles().empty());
+    ASSERT_EQ(reread->records().size(), 301u);
+    EXPECT_EQ(reread->records()[300].text(), tooLong.runs[0].text);
 }
 
 }  // namespace
