@@ -32,12 +32,6 @@ bool startsEarlier(const RecordList::Item& a, const RecordList::Item& b) {
 
 void sortByStart(RecordList::Items& items) { std::stable_sort(items.begin(), items.end(), startsEarlier); }
 
-// Merges two sorted stretches [begin, middle) and [middle, end) as a stable sort of the whole
-// would order them, in linear time.
-void mergeByStart(RecordList::Items& items, std::ptrdiff_t middle) {
-    std::inplace_merge(items.begin(), items.begin() + middle, items.end(), startsEarlier);
-}
-
 RecordList::Items shared(std::vector<InputRecord> records) {
     RecordList::Items items;
     items.reserve(records.size());
@@ -200,36 +194,20 @@ Expected<Done, StoreError> RecordStore::reload() {
 void RecordStore::setRecords(RecordList records) {
     records_ = std::move(records);
     byDay_.clear();
-    dayOf_.clear();
-    dayOf_.reserve(records_.size());
+    byId_.clear();
+    byId_.reserve(records_.size());
     for (const RecordList::Item& item : records_.items()) {
         byDay_[item->day].push_back(item);  // in start order, as the whole list is
-        dayOf_.emplace(item->id, item->day);
+        byId_.emplace(item->id, item);
     }
 }
 
 void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecords) {
     auto& stored = byDay_[day];
-    // Both lists are in start order: one walk finds the records that left the day and those
-    // that joined it. A record in both (the same start and identifier) stays where it is.
-    std::vector<const InputRecord*> leaving;
-    std::vector<const InputRecord*> joining;
-    auto before = stored.begin();
-    auto after = dayRecords.begin();
-    while (before != stored.end() || after != dayRecords.end()) {
-        if (after == dayRecords.end() || (before != stored.end() && startsEarlier(*before, *after))) {
-            leaving.push_back((before++)->get());
-        } else if (before == stored.end() || startsEarlier(*after, *before)) {
-            joining.push_back((after++)->get());
-        } else {
-            ++before;
-            ++after;
-        }
+    for (const RecordList::Item& item : stored) {
+        if (auto found = byId_.find(item->id); found != byId_.end() && found->second == item) byId_.erase(found);
     }
-    for (const InputRecord* record : leaving) {
-        if (auto found = dayOf_.find(record->id); found != dayOf_.end() && found->second == day) dayOf_.erase(found);
-    }
-    for (const InputRecord* record : joining) dayOf_[record->id] = day;
+    for (const RecordList::Item& item : dayRecords) byId_[item->id] = item;
     stored = std::move(dayRecords);
     if (stored.empty()) byDay_.erase(day);
 }
@@ -298,23 +276,51 @@ Expected<Done, StoreError> RecordStore::finishRewritesLeftUndone() {
 // follows the part both texts share is written, where it lies; when little of the file would
 // stay, writing it whole costs as much and is done instead.
 Expected<Done, StoreError> RecordStore::writeDay(const std::string& day, const RenderedDay& rendered,
-                                                 const WrittenDay* ours, FileVersion& version) {
+                                                 const WrittenDay* ours, size_t sharedStart, FileVersion& version) {
     constexpr size_t kSmallestKept = 64 * 1024;
     const fs::path file = fileOfDay(day);
-    if (ours != nullptr) {
-        const size_t kept = rendered.sharedStartWith(ours->rendered);
-        const std::string_view tail = std::string_view(rendered.text()).substr(kept);
-        if (kept >= kSmallestKept && kept >= tail.size()) {
-            auto rewritten = rewriteTail(file, ours->version, TailChange{kept, tail}, &version);
-            if (!rewritten) {
-                rewritesLeftUndone_.insert(day);
-                return Unexpected{rewritten.error()};
-            }
-            if (*rewritten == TailRewrite::done) return Done{};
+    const std::string_view tail = std::string_view(rendered.text()).substr(std::min(sharedStart, rendered.text().size()));
+    if (ours != nullptr && sharedStart >= kSmallestKept && sharedStart >= tail.size()) {
+        auto rewritten = rewriteTail(file, ours->version, TailChange{sharedStart, tail}, &version);
+        if (!rewritten) {
+            rewritesLeftUndone_.insert(day);
+            return Unexpected{rewritten.error()};
         }
+        if (*rewritten == TailRewrite::done) return Done{};
     }
     return replaceFileAtomically(file, rendered.text(), &version);
 }
+
+namespace {
+
+// What a batch changed of one day's records in memory: the records it took out that were there
+// before it, and those it put in that are still there, each in start order.
+struct DayEdits {
+    RecordList::Items taken;
+    RecordList::Items put;
+};
+
+RecordList::Items::iterator placeOf(RecordList::Items& items, const RecordList::Item& item) {
+    return std::lower_bound(items.begin(), items.end(), item, startsEarlier);
+}
+
+void insertInOrder(RecordList::Items& items, const RecordList::Item& item) { items.insert(placeOf(items, item), item); }
+
+// Whether the item was there (the very object) and is no longer.
+bool eraseFrom(RecordList::Items& items, const RecordList::Item& item) {
+    const auto place = placeOf(items, item);
+    if (place == items.end() || *place != item) return false;
+    items.erase(place);
+    return true;
+}
+
+// Whether the records the batch took out are, one for one, equal to those it put in.
+bool sameRecords(const DayEdits& edits) {
+    return std::equal(edits.taken.begin(), edits.taken.end(), edits.put.begin(), edits.put.end(),
+                      [](const auto& a, const auto& b) { return *a == *b; });
+}
+
+}  // namespace
 
 Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>& mutations) {
     // 1. The days the batch touches, including the old day of a record that moves.
@@ -324,20 +330,21 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
             return Unexpected{StoreError{kMalformedDay}};
         }
         if (mutation.isUpsert()) affectedDays.insert(mutation.record().day);
-        if (auto found = dayOf_.find(mutation.id()); found != dayOf_.end()) affectedDays.insert(found->second);
+        if (auto found = byId_.find(mutation.id()); found != byId_.end()) affectedDays.insert(found->second->day);
     }
     if (affectedDays.empty()) return Done{};
     if (auto finished = finishRewritesLeftUndone(); !finished) return finished;
 
     // 2. What each affected day holds on disk: the records in memory while the file is the one
-    //    this store wrote last, otherwise read back. Nothing is changed before every day is known.
+    //    this store wrote or read last, otherwise read back. Nothing is changed before every day
+    //    is known.
     struct DayOnDisk {
-        RecordList::Items records;
+        RecordList::Items records;       // what a file read back holds, in start order
         bool exists = false;
         bool trusted = false;            // the file is still as this store wrote or read it
         bool ourWriting = false;         // as it wrote it
         std::optional<WrittenDay> ours;  // and that writing, once the days are written
-        std::string text;                // otherwise what was read
+        std::string text;                // what a file read back holds
     };
     std::map<std::string, DayOnDisk> onDisk;
     for (const std::string& day : affectedDays) {
@@ -353,90 +360,99 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         const auto written = written_.find(day);
         const auto read = read_.find(day);
         current.ourWriting = written != written_.end() && version == written->second.version;
-        if (current.ourWriting || (read != read_.end() && version == read->second)) {
-            if (const auto stored = byDay_.find(day); stored != byDay_.end()) current.records = stored->second;
-            current.trusted = true;
-        } else {
-            auto text = readUTF8File(file);
-            if (!text) {
-                return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), text.error().message)}};
-            }
-            auto records = recordsOfDailyFile(*text, day);
-            if (!records) {
-                return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), records.error().message)}};
-            }
-            current.records = shared(std::move(records).value());
-            sortByStart(current.records);
-            current.text = std::move(text).value();
+        current.trusted = current.ourWriting || (read != read_.end() && version == read->second);
+        if (current.trusted) continue;
+        auto text = readUTF8File(file);
+        if (!text) {
+            return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), text.error().message)}};
         }
+        auto records = recordsOfDailyFile(*text, day);
+        if (!records) {
+            return Unexpected{StoreError{unreadableFileMessage(file.filename().string(), records.error().message)}};
+        }
+        current.records = shared(std::move(records).value());
+        sortByStart(current.records);
+        current.text = std::move(text).value();
     }
-    // An identifier may appear once in the whole journal.
+    // An identifier may appear once in the whole journal. The days trusted hold what memory
+    // holds, where every identifier is once; a file read back may repeat one of them, or of a
+    // day not touched, or of another file read back.
     std::unordered_set<Uuid> seenOnDisk;
     for (const auto& [day, current] : onDisk) {
         for (const RecordList::Item& item : current.records) {
-            const auto elsewhere = dayOf_.find(item->id);
-            const bool inUnaffectedDay = elsewhere != dayOf_.end() && affectedDays.count(elsewhere->second) == 0;
-            if (inUnaffectedDay || !seenOnDisk.insert(item->id).second) return Unexpected{StoreError{kDuplicateIdentifier}};
+            const auto elsewhere = byId_.find(item->id);
+            const bool inAnotherKnownDay = elsewhere != byId_.end() && elsewhere->second->day != day &&
+                                           (affectedDays.count(elsewhere->second->day) == 0 ||
+                                            onDisk.at(elsewhere->second->day).trusted);
+            if (inAnotherKnownDay || !seenOnDisk.insert(item->id).second) return Unexpected{StoreError{kDuplicateIdentifier}};
         }
     }
 
-    // 3. From here on memory mirrors what is on disk, day by day.
-    RecordList::Items removed;  // what the whole list holds of these days now
-    std::unordered_map<Uuid, RecordList::Item> index;
+    // 3. From here on memory mirrors what is on disk, day by day. What the whole list loses and
+    //    gains is gathered as it goes: for a day read back all it held and all it will hold.
+    RecordList::Items removed;
+    RecordList::Items added;
     for (auto& [day, current] : onDisk) {
+        if (current.trusted) continue;
         if (const auto stored = byDay_.find(day); stored != byDay_.end()) {
-            const auto middle = static_cast<std::ptrdiff_t>(removed.size());
             removed.insert(removed.end(), stored->second.begin(), stored->second.end());
-            mergeByStart(removed, middle);
         }
-        for (const RecordList::Item& item : current.records) index.emplace(item->id, item);
-        replaceDay(day, current.records);
+        replaceDay(day, std::move(current.records));
     }
 
-    // 4. Later mutations win.
+    // 4. The batch in order, later mutations winning, as edits of the days in memory.
+    std::map<std::string, DayEdits> edits;
     for (const RecordMutation& mutation : mutations) {
-        if (mutation.isDelete()) {
-            index.erase(mutation.id());
-        } else {
-            index[mutation.id()] =
+        if (const auto found = byId_.find(mutation.id()); found != byId_.end()) {
+            const RecordList::Item item = found->second;
+            byId_.erase(found);
+            eraseFrom(byDay_[item->day], item);
+            DayEdits& day = edits[item->day];
+            if (!eraseFrom(day.put, item)) insertInOrder(day.taken, item);
+        }
+        if (mutation.isUpsert()) {
+            const auto item =
                 std::make_shared<const InputRecord>(withWellFormedText(mutation.record()).redactingCredentials());
+            insertInOrder(byDay_[item->day], item);
+            insertInOrder(edits[item->day].put, item);
+            byId_.emplace(item->id, item);
         }
     }
-    std::map<std::string, RecordList::Items> byDay;
-    for (auto& [id, item] : index) byDay[item->day].push_back(item);
-
-    // Whether the day's file is already the rendered text. A file as the last reload read it
-    // holds exactly its records, which render to other text whenever the records differ; only
-    // when they are the same is the file read to compare (it may have been written by hand).
-    const auto holdsAlready = [](const DayOnDisk& current, const RecordList::Items& dayRecords,
-                                 const RenderedDay& rendered, const fs::path& file) {
-        if (current.ours) return rendered.sameTextAs(current.ours->rendered);
-        if (!current.exists) return false;
-        if (!current.trusted) return current.text == rendered.text();
-        const bool sameRecords = std::equal(dayRecords.begin(), dayRecords.end(), current.records.begin(),
-                                            current.records.end(), [](const auto& a, const auto& b) { return *a == *b; });
-        if (!sameRecords) return false;
-        auto text = readUTF8File(file);
-        return text && *text == rendered.text();
-    };
-
     // 5. Write each affected day; a failure stops at that day with earlier days done. Records
     //    that did not change keep their part of the text as it was.
     for (auto& [day, current] : onDisk) {
         if (current.ourWriting) current.ours = std::move(written_.extract(day).mapped());
     }
     Expected<Done, StoreError> outcome = Done{};
+    std::vector<std::string> notWritten;
     for (const std::string& day : affectedDays) {
-        RecordList::Items dayRecords = std::move(byDay[day]);
-        sortByStart(dayRecords);
-        DayOnDisk& current = onDisk[day];
-        if (!dayRecords.empty()) {
-            RenderedDay rendered =
-                RenderedDay::render(dayRecords, "输入记录 · " + day, current.ours ? &current.ours->rendered : nullptr);
-            const bool unchanged = holdsAlready(current, dayRecords, rendered, fileOfDay(day));
+        DayOnDisk& current = onDisk.at(day);
+        if (!outcome) {
+            notWritten.push_back(day);
+            continue;
+        }
+        const auto stored = byDay_.find(day);
+        if (stored != byDay_.end() && !stored->second.empty()) {
+            const std::string title = "输入记录 · " + day;
+            RenderedDay::Difference difference;
+            RenderedDay rendered = current.ours ? RenderedDay::renderAgain(std::move(current.ours->rendered),
+                                                                           stored->second, title, &difference)
+                                                : RenderedDay::render(stored->second, title);
+            // Whether the file already holds the text. A file as the last reload read it holds
+            // exactly its records, which render to other text whenever the records differ; only
+            // when they are the same is it read to compare (it may have been written by hand).
+            bool unchanged = false;
+            if (current.ours) {
+                unchanged = difference.sameText;
+            } else if (current.exists && !current.trusted) {
+                unchanged = current.text == rendered.text();
+            } else if (current.exists && sameRecords(edits[day])) {
+                auto text = readUTF8File(fileOfDay(day));
+                unchanged = text && *text == rendered.text();
+            }
             if (!unchanged) {
                 FileVersion version;
-                outcome = writeDay(day, rendered, current.ours ? &*current.ours : nullptr, version);
+                outcome = writeDay(day, rendered, current.ours ? &*current.ours : nullptr, difference.sharedStart, version);
                 if (outcome) {
                     rememberWritten(day, version, std::move(rendered));
                     read_.erase(day);
@@ -448,17 +464,40 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
             outcome = removeFile(fileOfDay(day));
             if (outcome) read_.erase(day);
         }
-        if (!outcome) break;
-        replaceDay(day, std::move(dayRecords));
+        if (!outcome) notWritten.push_back(day);
     }
-    RecordList::Items added;
+    // A day not written is put back as its file still holds it. A record a day written holds
+    // now keeps its place there.
+    for (const std::string& day : notWritten) {
+        RecordList::Items& records = byDay_[day];
+        for (const RecordList::Item& item : edits[day].put) {
+            eraseFrom(records, item);
+            if (const auto found = byId_.find(item->id); found != byId_.end() && found->second == item) byId_.erase(found);
+        }
+    }
+    for (const std::string& day : notWritten) {
+        for (const RecordList::Item& item : edits[day].taken) {
+            insertInOrder(byDay_[day], item);
+            byId_.emplace(item->id, item);
+        }
+    }
+
+    // 6. The whole list follows: a day read back gains all it holds now, a trusted day written
+    //    what the batch changed.
     for (const std::string& day : affectedDays) {
+        const bool written = std::find(notWritten.begin(), notWritten.end(), day) == notWritten.end();
         const auto stored = byDay_.find(day);
-        if (stored == byDay_.end()) continue;
-        const auto middle = static_cast<std::ptrdiff_t>(added.size());
-        added.insert(added.end(), stored->second.begin(), stored->second.end());
-        mergeByStart(added, middle);
+        if (!onDisk.at(day).trusted) {
+            if (stored != byDay_.end()) added.insert(added.end(), stored->second.begin(), stored->second.end());
+        } else if (written) {
+            const DayEdits& made = edits[day];
+            removed.insert(removed.end(), made.taken.begin(), made.taken.end());
+            added.insert(added.end(), made.put.begin(), made.put.end());
+        }
+        if (stored != byDay_.end() && stored->second.empty()) byDay_.erase(stored);
     }
+    sortByStart(removed);
+    sortByStart(added);
     rebuildRecords(std::move(removed), std::move(added));
     return outcome;
 }

@@ -100,14 +100,14 @@ private:
     void rebuildRecords(RecordList::Items removed, RecordList::Items added);
     void rememberWritten(const std::string& day, FileVersion version, RenderedDay rendered);
     Expected<Done, StoreError> writeDay(const std::string& day, const RenderedDay& rendered, const WrittenDay* ours,
-                                        FileVersion& version);
+                                        size_t sharedStart, FileVersion& version);
     Expected<Done, StoreError> finishRewritesLeftUndone();
 
     std::filesystem::path dailyDirectory_;
     RecordList records_;
     std::vector<std::string> unreadableFiles_;
     std::map<std::string, RecordList::Items> byDay_;  // each day's records in start order
-    std::unordered_map<Uuid, std::string> dayOf_;     // the day of every record in memory
+    std::unordered_map<Uuid, RecordList::Item> byId_;  // every record in memory
     std::map<std::string, WrittenDay> written_;       // the last few days written
     // Each day file as the last reload read it: while a file keeps its version, its records are
     // the ones in memory.

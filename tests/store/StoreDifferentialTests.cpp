@@ -40,11 +40,18 @@ void replaceByRename(const fs::path& file, const std::string& text) {
 
 class StoreDifferential {
 public:
-    explicit StoreDifferential(unsigned seed) : random_(seed) {
+    // With `longDays`, each day starts with a record of 100 KB that no batch changes, so that
+    // saves rewrite only the end of the day where the file lies.
+    StoreDifferential(unsigned seed, bool longDays) : random_(seed), later_(longDays ? 1 : 0) {
         fs::create_directories(plainFolder_.path() / "Daily");
         plain_.emplace(plainFolder_.path());
         EXPECT_TRUE(plain_->reload());
         store_ = std::move(RecordStore::open(folder_.path()).value());
+        if (!longDays) return;
+        std::vector<RecordMutation> starts;
+        for (const std::string& day : kDays) starts.push_back(RecordMutation::upsert(recordOn(day, 0, std::string(100'000, 'l'))));
+        EXPECT_TRUE(plain_->apply(starts));
+        EXPECT_TRUE(store_->apply(starts));
     }
 
     void step(int index) {
@@ -70,7 +77,7 @@ private:
             std::advance(it, pick(0, static_cast<int>(known_.size()) - 1));
             return it->second;
         }
-        InputRecord record = recordOn(anyDay(), pick(0, 5) * 600.0, "new " + std::to_string(++counter_));
+        InputRecord record = recordOn(anyDay(), later_ + pick(0, 5) * 600.0, "new " + std::to_string(++counter_));
         record.isFinal = pick(0, 1) == 1;
         return record;
     }
@@ -85,7 +92,7 @@ private:
                     continue;
                 case 1: {  // moves to another day
                     const std::string day = anyDay();
-                    InputRecord moved = recordOn(day, pick(0, 5) * 600.0, record.text());
+                    InputRecord moved = recordOn(day, later_ + pick(0, 5) * 600.0, record.text());
                     moved.id = record.id;
                     record = moved;
                     break;
@@ -169,6 +176,7 @@ private:
     }
 
     std::mt19937 random_;
+    double later_;  // seconds after midnight the batches' records start at the earliest
     TemporaryFolder folder_;
     TemporaryFolder plainFolder_;
     std::optional<RecordStore> store_;
@@ -178,9 +186,10 @@ private:
 };
 
 TEST(StoreDifferential, SavesGiveWhatThePlainWayGives) {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        StoreDifferential run(seed);
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        const bool longDays = seed > 12;
+        SCOPED_TRACE("seed " + std::to_string(seed) + (longDays ? ", long days" : ""));
+        StoreDifferential run(seed, longDays);
         for (int step = 0; step < 150; ++step) {
             run.step(step);
             if (::testing::Test::HasFatalFailure()) return;

@@ -94,18 +94,28 @@ TEST(StoreFaults, WriteFailureKeepsTheFileAndLaterWritesSucceed) {
         if (!failed) lines += "error=" + failed.error().message + "\n";
         lines += "records=" + std::to_string(store->records().size()) + "\n";
         lines += "day2exists=" + std::to_string(fs::exists(folder.path() / "Daily" / "2024-05-02.md")) + "\n";
+        // Memory holds what the files hold, also after a change to a day written before fails.
+        lines += "mirrors=" + std::to_string(store->records() == RecordStore::open(folder.path())->records()) + "\n";
+        InputRecord grown = smallNextDay;
+        grown.runs[0].text = std::string(200'000, 'y');
+        lines += "grownFailed=" + std::to_string(!store->apply({RecordMutation::upsert(grown)})) + "\n";
+        lines += "mirrors=" + std::to_string(store->records() == RecordStore::open(folder.path())->records()) + "\n";
         setFileSizeLimit(RLIM_INFINITY);
         auto retried = store->apply({RecordMutation::upsert(big)});
         lines += "retried=" + std::to_string(static_cast<bool>(retried)) + "\n";
         lines += "records=" + std::to_string(store->records().size()) + "\n";
+        // The day whose change failed is written again from what memory holds of it.
+        (void)store->apply({RecordMutation::upsert(recordOn("2024-05-01", 180, "third"))});
+        lines += "mirrors=" + std::to_string(store->records() == RecordStore::open(folder.path())->records()) + "\n";
         return lines;
     });
     EXPECT_EQ(report,
-              "failed=1\nerror=2024-05-02.md：File too large\nrecords=2\nday2exists=0\nretried=1\nrecords=3\n");
+              "failed=1\nerror=2024-05-02.md：File too large\nrecords=2\nday2exists=0\nmirrors=1\ngrownFailed=1\nmirrors=1\n"
+              "retried=1\nrecords=3\nmirrors=1\n");
     EXPECT_NE(readFile(day1), day1Before);  // the earlier day was written before the failure
     auto reread = RecordStore::open(folder.path());
     ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->records().size(), 3u);
+    EXPECT_EQ(reread->records().size(), 4u);
     EXPECT_TRUE(reread->unreadableFiles().empty());
     // No temporary file is left behind by the failed write.
     for (const auto& entry : fs::directory_iterator(folder.path() / "Daily")) {
