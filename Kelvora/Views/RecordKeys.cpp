@@ -39,14 +39,12 @@ RecordKeys::RecordKeys(const RecordList& records) {
 }
 
 void RecordKeys::update(const RecordList& before, const RecordList& after) {
-    const RecordList::Items& old = before.items();
-    const RecordList::Items& now = after.items();
     const SharedEnds ends = sharedEnds(before, after);
     const size_t prefix = ends.prefix;
     const size_t suffix = ends.suffix;
-    const size_t changed = now.size() - prefix - suffix;
+    const size_t changed = after.size() - prefix - suffix;
     // Another list altogether (the first load, a reload): counting afresh is quicker.
-    if (dayOf.size() != old.size() || changed > now.size() / 2) {
+    if (dayOf.size() != before.size() || changed > after.size() / 2) {
         *this = RecordKeys(after);
         return;
     }

@@ -306,7 +306,7 @@ void RecordsView::refresh() {
     header_->show(head);
 
     // Only when what it shows changed; the list keeps the record being read in place.
-    ShownTimeline shown{browser_.records().items().data(), browser_.records().size(), state_.day, state_.appID,
+    ShownTimeline shown{browser_.records().identity(), browser_.records().size(), state_.day, state_.appID,
                         trimmedQuery(state_.query)};
     if (shown != shownTimeline_) {
         shownTimeline_ = std::move(shown);

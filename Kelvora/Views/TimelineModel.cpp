@@ -9,7 +9,7 @@ bool TimelineModel::showsTheSame(size_t row, const RecordList& records, const st
     const Row& mine = rows_[row];
     if (mine.isHeader != other.isHeader) return false;
     if (mine.isHeader) return headers_[mine.position] == headers[other.position];
-    return records_.items()[mine.position] == records.items()[other.position];
+    return records_.item(mine.position) == records.item(other.position);
 }
 
 std::vector<const InputRecord*> TimelineModel::setContent(const RecordList& records, const TimelineContent& content,
@@ -86,7 +86,7 @@ const InputRecord* TimelineModel::recordAt(int row) const {
 
 const RecordList::Item* TimelineModel::itemAt(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size() || rows_[static_cast<size_t>(row)].isHeader) return nullptr;
-    return &records_.items()[rows_[static_cast<size_t>(row)].position];
+    return &records_.item(rows_[static_cast<size_t>(row)].position);
 }
 
 int TimelineModel::rowOf(const Uuid& id) const {

@@ -118,8 +118,8 @@ void RecorderController::deleteRecords(const std::unordered_set<Uuid>& ids) {
     if (ids.empty()) return;
     if (mode_.isDemo) {
         RecordList::Items kept;
-        for (const RecordList::Item& item : records_.items()) {
-            if (ids.count(item->id) == 0) kept.push_back(item);
+        for (auto it = records_.begin(); it != records_.end(); ++it) {
+            if (ids.count(it->id) == 0) kept.push_back(it.item());
         }
         set(records_, RecordList(std::move(kept)), ControllerProperty::records);
         return;

@@ -97,16 +97,9 @@ void RecorderController::loadStore() {
 }
 
 void RecorderController::applySnapshot(const RecorderStorage::Snapshot& snapshot) {
-    // The store hands unchanged records over as the same objects: comparing addresses first
-    // keeps a save from comparing years of text.
-    const auto sameRecords = [](const RecordList& a, const RecordList& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (a.items()[i] != b.items()[i] && !(a[i] == b[i])) return false;
-        }
-        return true;
-    };
-    if (!sameRecords(records_, snapshot.records)) {
+    // The store hands unchanged records over as the same objects, which the comparison passes
+    // over: a save does not compare years of text.
+    if (!(records_ == snapshot.records)) {
         RecordList previous = std::exchange(records_, snapshot.records);
         if (onChange) onChange(ControllerProperty::records);
         // Views may take the new list a turn later; the one before the last is surely theirs no more.

@@ -17,12 +17,12 @@ RetentionPlan expiredDays(const RecordList& records, int keepDays, Instant now) 
         std::vector<Uuid> ids;
     };
     std::map<std::string, Day> days;
-    for (const RecordList::Item& record : records.items()) {
-        auto [zone, added] = limitDayByZone.try_emplace(record->timeZoneID);
-        if (added) zone->second = dayKey(limit, record->timeZoneID);
-        Day& day = days[record->day];
-        day.ids.push_back(record->id);
-        if (!(record->day < zone->second)) day.expired = false;
+    for (const InputRecord& record : records) {
+        auto [zone, added] = limitDayByZone.try_emplace(record.timeZoneID);
+        if (added) zone->second = dayKey(limit, record.timeZoneID);
+        Day& day = days[record.day];
+        day.ids.push_back(record.id);
+        if (!(record.day < zone->second)) day.expired = false;
     }
     for (auto& [key, day] : days) {
         if (!day.expired) continue;

@@ -25,10 +25,12 @@ constexpr const char* kDuplicateIdentifier =
 constexpr const char* kMalformedDay = "记录日期必须是 YYYY-MM-DD。";
 
 // Equal start times are ordered by identifier, so the same records always give the same file.
-bool startsEarlier(const RecordList::Item& a, const RecordList::Item& b) {
-    if (a->startedAt != b->startedAt) return a->startedAt < b->startedAt;
-    return a->id < b->id;
+bool startsBefore(const InputRecord& a, const InputRecord& b) {
+    if (a.startedAt != b.startedAt) return a.startedAt < b.startedAt;
+    return a.id < b.id;
 }
+
+bool startsEarlier(const RecordList::Item& a, const RecordList::Item& b) { return startsBefore(*a, *b); }
 
 void sortByStart(RecordList::Items& items) { std::stable_sort(items.begin(), items.end(), startsEarlier); }
 
@@ -196,9 +198,9 @@ void RecordStore::setRecords(RecordList records) {
     byDay_.clear();
     byId_.clear();
     byId_.reserve(records_.size());
-    for (const RecordList::Item& item : records_.items()) {
-        byDay_[item->day].push_back(item);  // in start order, as the whole list is
-        byId_.emplace(item->id, item);
+    for (auto it = records_.begin(); it != records_.end(); ++it) {
+        byDay_[it->day].push_back(it.item());  // in start order, as the whole list is
+        byId_.emplace(it->id, it.item());
     }
 }
 
@@ -213,37 +215,34 @@ void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecord
 }
 
 // Both lists in start order. The whole list is sorted, so the stretch the batch can change is
-// found by binary search and everything around it is copied without looking at a record: a
+// found by binary search, and the new list shares everything around it with the old one: a
 // year of records is far more than the processor's caches hold.
 void RecordStore::rebuildRecords(RecordList::Items removed, RecordList::Items added) {
     if (removed.empty() && added.empty()) return;
-    const RecordList::Items& old = records_.items();
-    size_t first = old.size();
+    size_t first = records_.size();
     size_t last = 0;
     for (const RecordList::Items* list : {&removed, &added}) {
         if (list->empty()) continue;
-        const auto lower = std::lower_bound(old.begin(), old.end(), list->front(), startsEarlier);
-        const auto upper = std::upper_bound(old.begin(), old.end(), list->back(), startsEarlier);
-        first = std::min(first, static_cast<size_t>(lower - old.begin()));
-        last = std::max(last, static_cast<size_t>(upper - old.begin()));
+        const auto lower = std::lower_bound(records_.begin(), records_.end(), *list->front(), startsBefore);
+        const auto upper = std::upper_bound(records_.begin(), records_.end(), *list->back(), startsBefore);
+        first = std::min(first, static_cast<size_t>(lower - records_.begin()));
+        last = std::max(last, static_cast<size_t>(upper - records_.begin()));
     }
     last = std::max(first, last);
     std::unordered_set<const InputRecord*> gone;
     gone.reserve(removed.size());
     for (const RecordList::Item& item : removed) gone.insert(item.get());
 
-    RecordList::Items all;
-    all.reserve(old.size() - removed.size() + added.size());
-    all.insert(all.end(), old.begin(), old.begin() + static_cast<std::ptrdiff_t>(first));
+    RecordList::Items stretch;
+    stretch.reserve(last - first - std::min(removed.size(), last - first) + added.size());
     auto next = added.begin();
-    for (size_t index = first; index < last; ++index) {
-        if (gone.count(old[index].get()) > 0) continue;
-        while (next != added.end() && startsEarlier(*next, old[index])) all.push_back(*next++);
-        all.push_back(old[index]);
+    for (auto it = records_.begin() + static_cast<std::ptrdiff_t>(first); it != records_.begin() + static_cast<std::ptrdiff_t>(last); ++it) {
+        if (gone.count(&*it) > 0) continue;
+        while (next != added.end() && startsEarlier(*next, it.item())) stretch.push_back(*next++);
+        stretch.push_back(it.item());
     }
-    all.insert(all.end(), next, added.end());
-    all.insert(all.end(), old.begin() + static_cast<std::ptrdiff_t>(last), old.end());
-    records_ = RecordList(std::move(all));
+    stretch.insert(stretch.end(), next, added.end());
+    records_ = records_.replacing(first, last, stretch);
 }
 
 void RecordStore::rememberWritten(const std::string& day, FileVersion version, RenderedDay rendered) {

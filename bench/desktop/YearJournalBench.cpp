@@ -132,14 +132,14 @@ void SaveWithAYearLoaded(benchmark::State& state) {
             program.platform.setText("note", text);
             program.loop.advanceBy(1.0);
             program.app->controller().waitForStorage();
-            const void* before = program.app->controller().records().items().data();
+            const void* before = program.app->controller().records().identity();
             const auto start = Clock::now();
             const double startCPU = bench::threadSeconds();
             program.turn();
             const double seconds = bench::threadSeconds() - startCPU;
             const double wall = secondsSince(start);
             // The save's result is taken here, not already while the clock moved.
-            if (program.app->controller().records().items().data() != before) return std::make_pair(seconds, wall);
+            if (program.app->controller().records().identity() != before) return std::make_pair(seconds, wall);
         }
     };
     // The first saves start the record and lay out the rest of the day's rows once, which the

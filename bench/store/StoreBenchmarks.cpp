@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -76,6 +77,9 @@ void BM_SaveIntoADayOfAYear(benchmark::State& state) {
     InputRecord edited = day.back();
     edited.isFinal = false;
     const std::string dayText = RecordExport::markdown(day, "输入记录 · " + day.front().day);
+    // The year was just written; in use it was written long before. Its pages still going to
+    // disk would slow down whichever save runs beside them.
+    ::sync();
 
     double yearTotal = 0, aloneTotal = 0, floorTotal = 0;
     for (auto _ : state) {

@@ -268,7 +268,7 @@ TEST(RecordsBrowser, TakesADayReadAgainAsGivenSoLaterSavesShareItsRecords) {
     for (size_t i = 10; i < 20; ++i) items[i] = std::make_shared<const InputRecord>(*items[i]);
     const RecordList readAgain(items);
     browser.setRecords(readAgain);
-    EXPECT_EQ(browser.records().items().data(), readAgain.items().data());
+    EXPECT_EQ(browser.records().identity(), readAgain.identity());
 
     InputRecord typed = *items[15];
     typed.runs.push_back(TextRun{"more", TextOrigin::input});
@@ -277,7 +277,7 @@ TEST(RecordsBrowser, TakesADayReadAgainAsGivenSoLaterSavesShareItsRecords) {
     const SharedEnds before = sharedEnds(browser.records(), saved);
     EXPECT_EQ(before.prefix + before.suffix, items.size() - 1);
     browser.setRecords(saved);
-    EXPECT_EQ(browser.records().items().data(), saved.items().data());
+    EXPECT_EQ(browser.records().identity(), saved.identity());
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ Expected<Done, StoreError> ReferenceRecordStore::apply(const std::vector<RecordM
 
     // 2. Unaffected days from memory, affected days read back from disk.
     RecordList::Items working;
-    for (const RecordList::Item& item : records_.items()) {
-        if (affectedDays.count(item->day) == 0) working.push_back(item);
+    for (auto it = records_.begin(); it != records_.end(); ++it) {
+        if (affectedDays.count(it->day) == 0) working.push_back(it.item());
     }
     std::map<std::string, std::string> previousTexts;
     for (const std::string& day : affectedDays) {
