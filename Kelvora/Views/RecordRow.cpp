@@ -80,6 +80,10 @@ const InputRecord* RecordRow::recordAt(int row) const {
 }
 
 std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(int row, const QRect& rect, const QFont& base) const {
+    return layoutOf(row, rect, base, true);
+}
+
+std::shared_ptr<RecordRowLayout> RecordRow::layoutOf(int row, const QRect& rect, const QFont& base, bool keep) const {
     const RecordList::Item* item = context_.itemAt(row);
     if (!item) return std::make_shared<RecordRowLayout>();
     const InputRecord& record = **item;
@@ -89,10 +93,18 @@ std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(int row, const QRect& rect
         found->second.generation = generation_;
         return found->second.layout;
     }
+    if (measured_ && measured_->key == key) {
+        auto layout = measured_->cached.layout;
+        if (keep) {
+            layouts_.emplace(key, CachedLayout{measured_->cached.record, layout, generation_});
+            measured_.reset();
+        }
+        return layout;
+    }
     // Past the limit, what neither the current nor the last list of rows used goes, once per
     // new list; when those alone are too many (a search over everything), all goes, so that
     // memory stays bounded.
-    if (layouts_.size() > kLayoutCacheLimit) {
+    if (keep && layouts_.size() > kLayoutCacheLimit) {
         if (sweptGeneration_ != generation_) {
             std::erase_if(layouts_, [this](const auto& entry) { return entry.second.generation + 1 < generation_; });
             sweptGeneration_ = generation_;
@@ -130,7 +142,11 @@ std::shared_ptr<RecordRowLayout> RecordRow::layoutFor(int row, const QRect& rect
     }
     layout->body = QRect(bodyLeft, top, bodyWidth, y - top);
     layout->height = y + 10;
-    layouts_.emplace(key, CachedLayout{*item, layout, generation_});
+    if (keep) {
+        layouts_.emplace(key, CachedLayout{*item, layout, generation_});
+    } else {
+        measured_ = MeasuredLayout{key, CachedLayout{*item, layout, generation_}};
+    }
     return layout;
 }
 
@@ -153,6 +169,7 @@ void RecordRow::forget(const std::vector<const InputRecord*>& records) {
     for (const InputRecord* record : records) {
         eraseRecord(layouts_, record);
         eraseRecord(heights_, record);
+        if (measured_ && measured_->key.first == record) measured_.reset();
     }
 }
 
@@ -163,13 +180,13 @@ int RecordRow::heightFor(int row, int width, const QFont& base) const {
         heightsSweptGeneration_ = generation_;
     }
     const RecordList::Item* item = context_.itemAt(row);
-    if (!item) return layoutFor(row, QRect(0, 0, width, 0), base)->height;
+    if (!item) return layoutOf(row, QRect(0, 0, width, 0), base, false)->height;
     const auto key = std::make_pair(item->get(), width);
     if (const auto found = heights_.find(key); found != heights_.end()) {
         found->second.generation = generation_;
         return found->second.height;
     }
-    const int height = layoutFor(row, QRect(0, 0, width, 0), base)->height;
+    const int height = layoutOf(row, QRect(0, 0, width, 0), base, false)->height;
     heights_.emplace(key, CachedHeight{*item, height, generation_});
     return height;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "Core/InputRecord.h"
 #include "Core/RecordList.h"
@@ -113,8 +114,16 @@ private:
 
     // Sizing a list asks every row for its height, while only the rows in view are drawn: the
     // heights are kept apart, for every row the current and the last list used, so that a list
-    // of more rows than the layouts kept is not laid out again on each pass.
+    // of more rows than the layouts kept is not laid out again on each pass. A layout made only
+    // to measure a row is not kept with those drawn (a day's layouts would hold every glyph of
+    // the day); the last one is kept alone, for the row drawn next is mostly the one measured.
     int heightFor(int row, int width, const QFont& base) const;
+    std::shared_ptr<RecordRowLayout> layoutOf(int row, const QRect& rect, const QFont& base, bool keep) const;
+    struct MeasuredLayout {
+        std::pair<const InputRecord*, int> key;
+        CachedLayout cached;
+    };
+    mutable std::optional<MeasuredLayout> measured_;
     struct CachedHeight {
         RecordList::Item record;  // held, as for the layouts
         int height = 0;
