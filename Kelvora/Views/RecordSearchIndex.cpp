@@ -19,27 +19,28 @@ std::optional<std::string_view> wholeText(const InputRecord& record) {
     return std::nullopt;
 }
 
-std::shared_ptr<const std::string> foldedUnlessAsIs(std::string_view text) {
+std::unique_ptr<const std::string> foldedUnlessAsIs(std::string_view text) {
     std::string folded = quickFolded(text);
     if (foldsToAsciiLower(text, folded)) return nullptr;
-    return std::make_shared<const std::string>(std::move(folded));
+    return std::make_unique<const std::string>(std::move(folded));
 }
 
 }  // namespace
 
 RecordFacts RecordFacts::of(const InputRecord& record) {
     RecordFacts facts;
+    Folded folded;
     const auto measure = [&](std::string_view text) {
-        std::vector<FoldEdit> edits = foldEdits(text);
-        if (!edits.empty()) facts.textEdits = std::make_shared<const std::vector<FoldEdit>>(std::move(edits));
-        facts.characters = quickCharacterCount(text);
+        folded.textEdits = foldEdits(text);
+        facts.characters = static_cast<uint32_t>(quickCharacterCount(text));
     };
     if (const auto text = wholeText(record)) {
         measure(*text);
     } else {
         measure(record.text());
     }
-    facts.foldedName = foldedUnlessAsIs(record.app.name);
+    folded.name = foldedUnlessAsIs(record.app.name);
+    if (!folded.textEdits.empty() || folded.name) facts.folded = std::make_shared<const Folded>(std::move(folded));
     return facts;
 }
 
@@ -47,10 +48,13 @@ SearchFacts::Entry SearchFacts::entryOf(const InputRecord& record, RecordFacts f
     Entry entry;
     entry.record = &record;
     entry.oneRun = record.runs.size() <= 1;
-    entry.text = wholeText(record).value_or(std::string_view());
-    entry.nameAsIs = !facts.foldedName;
-    entry.name = entry.nameAsIs ? std::string_view(record.app.name) : std::string_view(*facts.foldedName);
-    entry.characters = facts.characters;
+    const std::string_view text = wholeText(record).value_or(std::string_view());
+    entry.text = text.data();
+    entry.textSize = static_cast<uint32_t>(text.size());
+    entry.nameAsIs = !facts.folded || !facts.folded->name;
+    const std::string_view name = entry.nameAsIs ? std::string_view(record.app.name) : std::string_view(*facts.folded->name);
+    entry.name = name.data();
+    entry.nameSize = static_cast<uint32_t>(name.size());
     entry.facts = std::move(facts);
     return entry;
 }
@@ -150,15 +154,16 @@ bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
     // A search goes through the records in order, forwards or backwards: asking for the texts
     // a few records ahead in both directions hides the wait for 100,000 separate allocations.
     constexpr size_t kAhead = 8;
-    if (position + kAhead < size_) __builtin_prefetch(this->at(position + kAhead).text.data());
-    if (position >= kAhead) __builtin_prefetch(this->at(position - kAhead).text.data());
-    if (entry.nameAsIs ? asciiLowerContains(entry.name, foldedQuery) : foldedContains(entry.name, foldedQuery)) {
+    if (position + kAhead < size_) __builtin_prefetch(this->at(position + kAhead).text);
+    if (position >= kAhead) __builtin_prefetch(this->at(position - kAhead).text);
+    if (entry.nameAsIs ? asciiLowerContains(entry.nameView(), foldedQuery) : foldedContains(entry.nameView(), foldedQuery)) {
         return true;
     }
-    if (entry.oneRun && !entry.facts.textEdits) return asciiLowerContains(entry.text, foldedQuery);
     static const std::vector<FoldEdit> kNoEdits;
-    const std::vector<FoldEdit>& edits = entry.facts.textEdits ? *entry.facts.textEdits : kNoEdits;
-    if (entry.oneRun) return editedContains(std::span(&entry.text, 1), edits, foldedQuery);
+    const std::vector<FoldEdit>& edits = entry.facts.folded ? entry.facts.folded->textEdits : kNoEdits;
+    if (entry.oneRun && edits.empty()) return asciiLowerContains(entry.textView(), foldedQuery);
+    const std::string_view text = entry.textView();
+    if (entry.oneRun) return editedContains(std::span(&text, 1), edits, foldedQuery);
     thread_local std::vector<std::string_view> runs;
     runs.clear();
     for (const TextRun& run : entry.record->runs) runs.emplace_back(run.text);

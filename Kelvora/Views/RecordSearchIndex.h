@@ -1,6 +1,7 @@
 #pragma once
 
 #include <future>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,9 +17,13 @@ namespace brantle {
 // (accents, marks) kept aside: no folded copy, so the facts of years of journal cost a small
 // fraction of the journal.
 struct RecordFacts {
-    std::shared_ptr<const std::vector<FoldEdit>> textEdits;  // none when there are no such stretches
-    std::shared_ptr<const std::string> foldedName;            // none when the name is read as it is
-    size_t characters = 0;                          // grapheme clusters of the text
+    // What folding changes beyond lowering ASCII letters; most records have none of it.
+    struct Folded {
+        std::vector<FoldEdit> textEdits;
+        std::unique_ptr<const std::string> name;  // none when the name is read as it is
+    };
+    std::shared_ptr<const Folded> folded;  // none when nothing folds otherwise
+    uint32_t characters = 0;               // grapheme clusters of the text
 
     static RecordFacts of(const InputRecord& record);
 };
@@ -39,19 +44,23 @@ class SearchFacts {
 
     size_t size() const { return size_; }
     const RecordList& records() const { return records_; }
-    size_t characters(size_t position) const { return at(position).characters; }
+    size_t characters(size_t position) const { return at(position).facts.characters; }
     // Whether the record's folded text or application name holds the folded query.
     bool matches(size_t position, std::string_view foldedQuery) const;
 
   private:
+    // Small, as there is one per record of years of journal.
     struct Entry {
-        std::string_view text;                 // the record's text when it is in one run
+        const char* text = nullptr;  // the record's text when it is in one run
+        const char* name = nullptr;  // folded, or the record's own when `nameAsIs`
         const InputRecord* record = nullptr;  // for a text in several runs
-        std::string_view name;                 // folded, or the record's own when `nameAsIs`
-        size_t characters = 0;
+        uint32_t textSize = 0;
+        uint32_t nameSize = 0;
+        RecordFacts facts;
         bool oneRun = false;
         bool nameAsIs = false;
-        RecordFacts facts;
+        std::string_view textView() const { return {text, textSize}; }
+        std::string_view nameView() const { return {name, nameSize}; }
     };
     static Entry entryOf(const InputRecord& record, RecordFacts facts);
     // The records of `records` in [from, to) that `previous` does not have at the same place.
