@@ -324,7 +324,11 @@ bool mightNeedMasking(const InputRecord& record) {
     // needs one of the literals to be there.
     const bool strict = record.isFinal;
     if (record.runs.size() == 1) return anyLiteral(record.runs.front().text, strict);
-    return anyLiteral(record.text(), strict);
+    // Records are read on several threads; each joins the runs into memory of its own.
+    thread_local std::string joined;
+    joined.clear();
+    for (const TextRun& run : record.runs) joined += run.text;
+    return anyLiteral(joined, strict);
 }
 
 }  // namespace CredentialRedaction

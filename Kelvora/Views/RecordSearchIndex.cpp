@@ -40,7 +40,10 @@ RecordFacts RecordFacts::of(const InputRecord& record) {
         measure(record.text());
     }
     folded.name = foldedUnlessAsIs(record.app.name);
-    if (!folded.textEdits.empty() || folded.name) facts.folded = std::make_shared<const Folded>(std::move(folded));
+    if (!folded.textEdits.empty() || folded.name) {
+        folded.textEdits.shrink_to_fit();  // kept for years: no room to grow
+        facts.folded = std::make_shared<const Folded>(std::move(folded));
+    }
     return facts;
 }
 
