@@ -180,7 +180,10 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
 }
 
 Expected<Done, StoreError> RecordStore::reload() {
-    if (auto finished = finishRewritesLeftUndone(); !finished) return finished;
+    // A day whose rewrite cannot be completed yet is read as it is (and listed, when it cannot
+    // be); its journal stays for the next time.
+    const std::set<std::string> undone = rewritesLeftUndone_;
+    (void)finishRewritesLeftUndone(undone);
     auto scan = scanDailyFolder(dailyDirectory_);
     if (!scan) return Unexpected{scan.error()};
     setRecords(std::move(scan->records));
@@ -262,13 +265,19 @@ void RecordStore::rememberWritten(const std::string& day, FileVersion version, R
 
 fs::path RecordStore::fileOfDay(const std::string& day) const { return dailyDirectory_ / (day + ".md"); }
 
-Expected<Done, StoreError> RecordStore::finishRewritesLeftUndone() {
-    while (!rewritesLeftUndone_.empty()) {
-        const std::string day = *rewritesLeftUndone_.begin();
-        if (auto finished = finishTailRewrite(fileOfDay(day)); !finished) return Unexpected{finished.error()};
-        rewritesLeftUndone_.erase(day);
+Expected<Done, StoreError> RecordStore::finishRewritesLeftUndone(const std::set<std::string>& days) {
+    Expected<Done, StoreError> outcome = Done{};
+    for (auto day = rewritesLeftUndone_.begin(); day != rewritesLeftUndone_.end();) {
+        if (days.count(*day) == 0) {
+            ++day;
+        } else if (auto finished = finishTailRewrite(fileOfDay(*day)); finished) {
+            day = rewritesLeftUndone_.erase(day);
+        } else {
+            outcome = Unexpected{finished.error()};
+            ++day;
+        }
     }
-    return Done{};
+    return outcome;
 }
 
 // Typing changes the end of a day. While the file is still the one this store wrote, only what
@@ -332,7 +341,7 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         if (auto found = byId_.find(mutation.id()); found != byId_.end()) affectedDays.insert(found->second->day);
     }
     if (affectedDays.empty()) return Done{};
-    if (auto finished = finishRewritesLeftUndone(); !finished) return finished;
+    if (auto finished = finishRewritesLeftUndone(affectedDays); !finished) return finished;
 
     // 2. What each affected day holds on disk: the records in memory while the file is the one
     //    this store wrote or read last, otherwise read back. Nothing is changed before every day

@@ -101,7 +101,8 @@ private:
     void rememberWritten(const std::string& day, FileVersion version, RenderedDay rendered);
     Expected<Done, StoreError> writeDay(const std::string& day, const RenderedDay& rendered, const WrittenDay* ours,
                                         size_t sharedStart, FileVersion& version);
-    Expected<Done, StoreError> finishRewritesLeftUndone();
+    // Completes the rewrites left undone of these days.
+    Expected<Done, StoreError> finishRewritesLeftUndone(const std::set<std::string>& days);
 
     std::filesystem::path dailyDirectory_;
     RecordList records_;

@@ -1,6 +1,7 @@
 // Failures of the disk made real: a file-size limit makes writes fail in a child process, a
-// child that saves in a loop is killed at random moments, and looking up a file fails as on a
-// failing disk (the store's lstat calls go through a wrapper, see CMakeLists.txt).
+// child that saves in a loop is killed at random moments, a small disk fills up, and looking up
+// a file or writing at an offset fails as on a failing disk (the store's lstat and pwrite calls
+// go through wrappers, see CMakeLists.txt).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -29,6 +30,21 @@ extern "C" int __wrap_lstat(const char* path, struct stat* info) {
         return -1;
     }
     return __real_lstat(path, info);
+}
+
+// When set, the next write at an offset stops halfway and fails with EIO, as a failing disk
+// may in the middle of rewriting a file's end.
+bool gFailingWriteAt = false;
+
+extern "C" ssize_t __real_pwrite(int fd, const void* bytes, size_t count, off_t offset);
+extern "C" ssize_t __wrap_pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+    if (gFailingWriteAt) {
+        gFailingWriteAt = false;
+        (void)__real_pwrite(fd, bytes, count / 2, offset);
+        errno = EIO;
+        return -1;
+    }
+    return __real_pwrite(fd, bytes, count, offset);
 }
 
 namespace brantle {
@@ -202,6 +218,47 @@ void killSavesAtRandom(size_t steady) {
 
 TEST(StoreFaults, KilledMidSaveLeavesEveryFileOldOrNew) { killSavesAtRandom(0); }
 TEST(StoreFaults, KilledWhileRewritingADaysEndLeavesItOldOrNew) { killSavesAtRandom(150); }
+
+// A rewrite of a day's end that fails halfway leaves its journal: the day is completed from it
+// before it is next read or written, so nothing typed is lost and the day stays readable.
+TEST(StoreFaults, ARewriteThatFailsHalfwayIsCompletedBeforeTheDayIsUsedAgain) {
+    for (const bool byReload : {false, true}) {
+        SCOPED_TRACE(byReload ? "then the folder is read again" : "then the day is saved again");
+        TemporaryFolder folder;
+        auto store = RecordStore::open(folder.path());
+        ASSERT_TRUE(store);
+        std::vector<RecordMutation> day;
+        for (int index = 0; index < 100; ++index) {
+            day.push_back(RecordMutation::upsert(recordOn("2024-05-01", 60 * index, std::string(1000, 'd'))));
+        }
+        InputRecord typing = recordOn("2024-05-01", 23 * 3600, "正在输入");
+        day.push_back(RecordMutation::upsert(typing));
+        ASSERT_TRUE(store->apply(day));
+        const fs::path file = folder.path() / "Daily" / "2024-05-01.md";
+
+        typing.runs[0].text += std::string(4000, 'a');
+        gFailingWriteAt = true;
+        auto failed = store->apply({RecordMutation::upsert(typing)});
+        ASSERT_FALSE(failed);
+        EXPECT_EQ(failed.error().message, "2024-05-01.md：Input/output error");
+        EXPECT_TRUE(fs::exists(folder.path() / "Daily" / ".2024-05-01.md.tail"));
+
+        if (byReload) {
+            ASSERT_TRUE(store->reload());
+        } else {
+            typing.runs[0].text += "，然后继续";
+            ASSERT_TRUE(store->apply({RecordMutation::upsert(typing)}));
+        }
+        EXPECT_TRUE(store->unreadableFiles().empty());
+        EXPECT_FALSE(fs::exists(folder.path() / "Daily" / ".2024-05-01.md.tail"));
+        auto reread = RecordStore::open(folder.path());
+        ASSERT_TRUE(reread);
+        EXPECT_TRUE(reread->unreadableFiles().empty());
+        ASSERT_EQ(reread->records().size(), 101u);
+        EXPECT_EQ(reread->records()[100].text(), typing.runs[0].text);
+        EXPECT_EQ(reread->records(), store->records());
+    }
+}
 
 // A disk of 1 MB (a tmpfs mounted for the test), gone with it.
 class SmallDisk {
