@@ -19,19 +19,16 @@ std::optional<std::string_view> wholeText(const InputRecord& record) {
     return std::nullopt;
 }
 
-std::unique_ptr<const std::string> foldedUnlessAsIs(std::string_view text) {
-    std::string folded = quickFolded(text);
-    if (foldsToAsciiLower(text, folded)) return nullptr;
-    return std::make_unique<const std::string>(std::move(folded));
-}
-
 }  // namespace
 
 RecordFacts RecordFacts::of(const InputRecord& record) {
     RecordFacts facts;
-    Folded folded;
     const auto measure = [&](std::string_view text) {
-        folded.textEdits = foldEdits(text);
+        std::vector<FoldEdit> edits = foldEdits(text);
+        if (!edits.empty()) {
+            edits.shrink_to_fit();  // kept for years: no room to grow
+            facts.textEdits = std::make_shared<const std::vector<FoldEdit>>(std::move(edits));
+        }
         facts.characters = static_cast<uint32_t>(quickCharacterCount(text));
     };
     if (const auto text = wholeText(record)) {
@@ -39,25 +36,34 @@ RecordFacts RecordFacts::of(const InputRecord& record) {
     } else {
         measure(record.text());
     }
-    folded.name = foldedUnlessAsIs(record.app.name);
-    if (!folded.textEdits.empty() || folded.name) {
-        folded.textEdits.shrink_to_fit();  // kept for years: no room to grow
-        facts.folded = std::make_shared<const Folded>(std::move(folded));
-    }
     return facts;
 }
 
-SearchFacts::Entry SearchFacts::entryOf(const InputRecord& record, RecordFacts facts) {
+uint32_t SearchFacts::Names::placeOf(const std::string& name) {
+    if (const auto found = byName.find(name); found != byName.end()) return found->second;
+    std::string folded = quickFolded(name);
+    const bool asIs = foldsToAsciiLower(name, folded);
+    names.push_back(Name{asIs ? name : std::move(folded), asIs});
+    const auto place = static_cast<uint32_t>(names.size() - 1);
+    byName.emplace(name, place);
+    return place;
+}
+
+uint32_t SearchFacts::nameOf(const InputRecord& record) {
+    if (const auto found = names_->byName.find(record.app.name); found != names_->byName.end()) return found->second;
+    auto names = std::make_shared<Names>(*names_);
+    const uint32_t place = names->placeOf(record.app.name);
+    names_ = std::move(names);
+    return place;
+}
+
+SearchFacts::Entry SearchFacts::entryOf(const InputRecord& record, RecordFacts facts, uint32_t name) {
     Entry entry;
-    entry.record = &record;
     entry.oneRun = record.runs.size() <= 1;
     const std::string_view text = wholeText(record).value_or(std::string_view());
     entry.text = text.data();
     entry.textSize = static_cast<uint32_t>(text.size());
-    entry.nameAsIs = !facts.folded || !facts.folded->name;
-    const std::string_view name = entry.nameAsIs ? std::string_view(record.app.name) : std::string_view(*facts.folded->name);
-    entry.name = name.data();
-    entry.nameSize = static_cast<uint32_t>(name.size());
+    entry.name = name;
     entry.facts = std::move(facts);
     return entry;
 }
@@ -76,7 +82,7 @@ std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, un
     std::vector<Entry> entries(records.size());
     const auto foldRange = [&](size_t from, size_t to) {
         for (size_t position = from; position < to; ++position) {
-            entries[position] = entryOf(records[position], RecordFacts::of(records[position]));
+            entries[position] = entryOf(records[position], RecordFacts::of(records[position]), 0);
         }
     };
     threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(records.size() / 256 + 1)));
@@ -92,6 +98,12 @@ std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, un
 
     auto result = std::make_shared<SearchFacts>();
     result->records_ = records;
+    auto names = std::make_shared<Names>();
+    size_t position = 0;
+    for (auto it = records.begin(); it != records.end(); ++it, ++position) {
+        entries[position].name = names->placeOf(it->app.name);
+    }
+    result->names_ = std::move(names);
     std::shared_ptr<Block> open;
     for (Entry& entry : entries) result->append(std::move(entry), open);
     return result;
@@ -129,6 +141,7 @@ std::shared_ptr<const SearchFacts> SearchFacts::following(const SearchFacts& pre
     const auto known = middleByID(previous.records_, unchanged.prefix, unchanged.suffix);
     auto result = std::make_shared<SearchFacts>();
     result->records_ = records;
+    result->names_ = previous.names_;
     // The blocks wholly before the first change are shared; the rest is built again.
     const size_t sharedBlocks = unchanged.prefix / kBlock;
     result->blocks_.assign(previous.blocks_.begin(), previous.blocks_.begin() + static_cast<std::ptrdiff_t>(sharedBlocks));
@@ -141,9 +154,10 @@ std::shared_ptr<const SearchFacts> SearchFacts::following(const SearchFacts& pre
         const InputRecord& record = records[position];
         const auto found = known.find(record.id);
         if (found != known.end() && previous.records_[found->second] == record) {
-            result->append(entryOf(record, previous.at(found->second).facts), open);
+            const Entry& same = previous.at(found->second);
+            result->append(entryOf(record, same.facts, same.name), open);
         } else {
-            result->append(entryOf(record, RecordFacts::of(record)), open);
+            result->append(entryOf(record, RecordFacts::of(record), result->nameOf(record)), open);
         }
     }
     for (size_t position = previous.size() - unchanged.suffix; position < previous.size(); ++position) {
@@ -159,17 +173,16 @@ bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
     constexpr size_t kAhead = 8;
     if (position + kAhead < size_) __builtin_prefetch(this->at(position + kAhead).text);
     if (position >= kAhead) __builtin_prefetch(this->at(position - kAhead).text);
-    if (entry.nameAsIs ? asciiLowerContains(entry.nameView(), foldedQuery) : foldedContains(entry.nameView(), foldedQuery)) {
-        return true;
-    }
+    const Names::Name& name = names_->names[entry.name];
+    if (name.asIs ? asciiLowerContains(name.text, foldedQuery) : foldedContains(name.text, foldedQuery)) return true;
     static const std::vector<FoldEdit> kNoEdits;
-    const std::vector<FoldEdit>& edits = entry.facts.folded ? entry.facts.folded->textEdits : kNoEdits;
+    const std::vector<FoldEdit>& edits = entry.facts.textEdits ? *entry.facts.textEdits : kNoEdits;
     if (entry.oneRun && edits.empty()) return asciiLowerContains(entry.textView(), foldedQuery);
     const std::string_view text = entry.textView();
     if (entry.oneRun) return editedContains(std::span(&text, 1), edits, foldedQuery);
     thread_local std::vector<std::string_view> runs;
     runs.clear();
-    for (const TextRun& run : entry.record->runs) runs.emplace_back(run.text);
+    for (const TextRun& run : records_[position].runs) runs.emplace_back(run.text);
     return editedContains(runs, edits, foldedQuery);
 }
 

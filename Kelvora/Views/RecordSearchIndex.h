@@ -1,10 +1,11 @@
 #pragma once
 
-#include <future>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Core/RecordList.h"
@@ -17,13 +18,8 @@ namespace brantle {
 // (accents, marks) kept aside: no folded copy, so the facts of years of journal cost a small
 // fraction of the journal.
 struct RecordFacts {
-    // What folding changes beyond lowering ASCII letters; most records have none of it.
-    struct Folded {
-        std::vector<FoldEdit> textEdits;
-        std::unique_ptr<const std::string> name;  // none when the name is read as it is
-    };
-    std::shared_ptr<const Folded> folded;  // none when nothing folds otherwise
-    uint32_t characters = 0;               // grapheme clusters of the text
+    std::shared_ptr<const std::vector<FoldEdit>> textEdits;  // none when there are no such stretches
+    uint32_t characters = 0;                                 // grapheme clusters of the text
 
     static RecordFacts of(const InputRecord& record);
 };
@@ -49,20 +45,31 @@ class SearchFacts {
     bool matches(size_t position, std::string_view foldedQuery) const;
 
   private:
-    // Small, as there is one per record of years of journal.
+    // Small, as there is one per record of years of journal. A text in several runs is read
+    // from the record itself, the application's name from the table of names.
     struct Entry {
         const char* text = nullptr;  // the record's text when it is in one run
-        const char* name = nullptr;  // folded, or the record's own when `nameAsIs`
-        const InputRecord* record = nullptr;  // for a text in several runs
         uint32_t textSize = 0;
-        uint32_t nameSize = 0;
+        uint32_t name = 0;  // in `names_`
         RecordFacts facts;
         bool oneRun = false;
-        bool nameAsIs = false;
         std::string_view textView() const { return {text, textSize}; }
-        std::string_view nameView() const { return {name, nameSize}; }
     };
-    static Entry entryOf(const InputRecord& record, RecordFacts facts);
+    // The applications' names, each once (a journal has few applications): folded, or as they
+    // are when folding only lowers their ASCII letters. A new list adds to a copy, so the
+    // entries it shares with the last list keep their places.
+    struct Names {
+        struct Name {
+            std::string text;
+            bool asIs = false;
+        };
+        std::vector<Name> names;
+        std::unordered_map<std::string, uint32_t> byName;  // by the name as the records have it
+        uint32_t placeOf(const std::string& name);
+    };
+    static Entry entryOf(const InputRecord& record, RecordFacts facts, uint32_t name);
+    // The place of the record's application name in `names_`, added (to a copy) when new.
+    uint32_t nameOf(const InputRecord& record);
     // The records of `records` in [from, to) that `previous` does not have at the same place.
 
     // Entries in blocks: a new list shares the blocks before its first change with the last
@@ -73,6 +80,7 @@ class SearchFacts {
     void append(Entry item, std::shared_ptr<Block>& open);
 
     RecordList records_;  // keeps the texts the entries look into
+    std::shared_ptr<const Names> names_ = std::make_shared<const Names>();
     std::vector<std::shared_ptr<const Block>> blocks_;
     size_t size_ = 0;
 };

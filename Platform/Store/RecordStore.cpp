@@ -203,16 +203,20 @@ void RecordStore::setRecords(RecordList records) {
     byId_.reserve(records_.size());
     for (auto it = records_.begin(); it != records_.end(); ++it) {
         byDay_[it->day].push_back(it.item());  // in start order, as the whole list is
-        byId_.emplace(it->id, it.item());
+        byId_.insert(it.item().get());
     }
+    for (auto& [day, items] : byDay_) items.shrink_to_fit();  // kept until the next reload
 }
 
 void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecords) {
     auto& stored = byDay_[day];
     for (const RecordList::Item& item : stored) {
-        if (auto found = byId_.find(item->id); found != byId_.end() && found->second == item) byId_.erase(found);
+        if (auto found = byId_.find(item->id); found != byId_.end() && *found == item.get()) byId_.erase(found);
     }
-    for (const RecordList::Item& item : dayRecords) byId_[item->id] = item;
+    for (const RecordList::Item& item : dayRecords) {
+        if (auto found = byId_.find(item->id); found != byId_.end()) byId_.erase(found);
+        byId_.insert(item.get());
+    }
     stored = std::move(dayRecords);
     if (stored.empty()) byDay_.erase(day);
 }
@@ -308,9 +312,12 @@ struct DayEdits {
     RecordList::Items put;
 };
 
-RecordList::Items::iterator placeOf(RecordList::Items& items, const RecordList::Item& item) {
-    return std::lower_bound(items.begin(), items.end(), item, startsEarlier);
+RecordList::Items::iterator placeOf(RecordList::Items& items, const InputRecord& record) {
+    return std::lower_bound(items.begin(), items.end(), record,
+                            [](const RecordList::Item& item, const InputRecord& key) { return startsBefore(*item, key); });
 }
+
+RecordList::Items::iterator placeOf(RecordList::Items& items, const RecordList::Item& item) { return placeOf(items, *item); }
 
 void insertInOrder(RecordList::Items& items, const RecordList::Item& item) { items.insert(placeOf(items, item), item); }
 
@@ -338,7 +345,7 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
             return Unexpected{StoreError{kMalformedDay}};
         }
         if (mutation.isUpsert()) affectedDays.insert(mutation.record().day);
-        if (auto found = byId_.find(mutation.id()); found != byId_.end()) affectedDays.insert(found->second->day);
+        if (auto found = byId_.find(mutation.id()); found != byId_.end()) affectedDays.insert((*found)->day);
     }
     if (affectedDays.empty()) return Done{};
     if (auto finished = finishRewritesLeftUndone(affectedDays); !finished) return finished;
@@ -389,9 +396,9 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     for (const auto& [day, current] : onDisk) {
         for (const RecordList::Item& item : current.records) {
             const auto elsewhere = byId_.find(item->id);
-            const bool inAnotherKnownDay = elsewhere != byId_.end() && elsewhere->second->day != day &&
-                                           (affectedDays.count(elsewhere->second->day) == 0 ||
-                                            onDisk.at(elsewhere->second->day).trusted);
+            const bool inAnotherKnownDay = elsewhere != byId_.end() && (*elsewhere)->day != day &&
+                                           (affectedDays.count((*elsewhere)->day) == 0 ||
+                                            onDisk.at((*elsewhere)->day).trusted);
             if (inAnotherKnownDay || !seenOnDisk.insert(item->id).second) return Unexpected{StoreError{kDuplicateIdentifier}};
         }
     }
@@ -412,9 +419,10 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     std::map<std::string, DayEdits> edits;
     for (const RecordMutation& mutation : mutations) {
         if (const auto found = byId_.find(mutation.id()); found != byId_.end()) {
-            const RecordList::Item item = found->second;
+            RecordList::Items& records = byDay_[(*found)->day];
+            const RecordList::Item item = *placeOf(records, **found);
             byId_.erase(found);
-            eraseFrom(byDay_[item->day], item);
+            eraseFrom(records, item);
             DayEdits& day = edits[item->day];
             if (!eraseFrom(day.put, item)) insertInOrder(day.taken, item);
         }
@@ -423,7 +431,7 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
                 std::make_shared<const InputRecord>(withWellFormedText(mutation.record()).redactingCredentials());
             insertInOrder(byDay_[item->day], item);
             insertInOrder(edits[item->day].put, item);
-            byId_.emplace(item->id, item);
+            byId_.insert(item.get());
         }
     }
     // 5. Write each affected day; a failure stops at that day with earlier days done. Records
@@ -480,13 +488,13 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
         RecordList::Items& records = byDay_[day];
         for (const RecordList::Item& item : edits[day].put) {
             eraseFrom(records, item);
-            if (const auto found = byId_.find(item->id); found != byId_.end() && found->second == item) byId_.erase(found);
+            if (const auto found = byId_.find(item->id); found != byId_.end() && *found == item.get()) byId_.erase(found);
         }
     }
     for (const std::string& day : notWritten) {
         for (const RecordList::Item& item : edits[day].taken) {
             insertInOrder(byDay_[day], item);
-            byId_.emplace(item->id, item);
+            byId_.insert(item.get());  // unless a day written holds it now
         }
     }
 

@@ -108,7 +108,16 @@ private:
     RecordList records_;
     std::vector<std::string> unreadableFiles_;
     std::map<std::string, RecordList::Items> byDay_;  // each day's records in start order
-    std::unordered_map<Uuid, RecordList::Item> byId_;  // every record in memory
+    // Every record in memory, found by its identifier (the lists above hold them).
+    struct ByIdentifier {
+        using is_transparent = void;
+        size_t operator()(const InputRecord* record) const { return std::hash<Uuid>()(record->id); }
+        size_t operator()(const Uuid& id) const { return std::hash<Uuid>()(id); }
+        bool operator()(const InputRecord* a, const InputRecord* b) const { return a->id == b->id; }
+        bool operator()(const Uuid& id, const InputRecord* record) const { return id == record->id; }
+        bool operator()(const InputRecord* record, const Uuid& id) const { return record->id == id; }
+    };
+    std::unordered_set<const InputRecord*, ByIdentifier, ByIdentifier> byId_;
     std::map<std::string, WrittenDay> written_;       // the last few days written
     // Each day file as the last reload read it: while a file keeps its version, its records are
     // the ones in memory.

@@ -123,22 +123,32 @@ TEST(SearchText, FactsMatchAsThePlainSearchOfTheRecordModel) {
         std::vector<TextRun> runs{TextRun{randomText(random, random() % 8), TextOrigin::input}};
         if (n % 5 == 0) runs.push_back(TextRun{randomText(random, 1 + random() % 3), TextOrigin::paste});
         if (n % 17 == 0) runs.clear();
+        // The first half in one application, so that the later half brings new names.
+        const AppIdentity& app = n < 150 ? apps[0] : apps[random() % std::size(apps)];
         records.push_back(InputRecord::make(Uuid::random(), testing::kDesktopStart, std::nullopt, std::nullopt,
-                                            "UTC", apps[random() % std::size(apps)], std::move(runs), true));
+                                            "UTC", app, std::move(runs), true));
     }
     const RecordList list(records);
+    const RecordList firstHalf(std::vector<InputRecord>(records.begin(), records.begin() + 150));
+    // Worked out at once, and brought up to date from the facts of the first half.
     const auto facts = SearchFacts::of(list, 2);
+    const auto following = SearchFacts::following(*SearchFacts::of(firstHalf, 1), list);
     ASSERT_EQ(facts->size(), list.size());
+    ASSERT_EQ(following->size(), list.size());
     for (int query = 0; query < 150; ++query) {
-        const std::string typed = randomText(random, 1 + random() % 2);
+        const std::string typed = query % 10 == 0 ? std::string(query % 20 == 0 ? "cafe" : "照") : randomText(random, 1 + random() % 2);
         const std::string folded = foldedForSearch(typed);
         for (size_t position = 0; position < list.size(); ++position) {
-            ASSERT_EQ(facts->matches(position, folded), list[position].matches("", typed))
+            const bool expected = list[position].matches("", typed);
+            ASSERT_EQ(facts->matches(position, folded), expected)
+                << ::testing::PrintToString(typed) << " in " << ::testing::PrintToString(list[position].text());
+            ASSERT_EQ(following->matches(position, folded), expected)
                 << ::testing::PrintToString(typed) << " in " << ::testing::PrintToString(list[position].text());
         }
     }
     for (size_t position = 0; position < list.size(); ++position) {
         EXPECT_EQ(facts->characters(position), characterCount(list[position]));
+        EXPECT_EQ(following->characters(position), characterCount(list[position]));
     }
 }
 
