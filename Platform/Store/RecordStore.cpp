@@ -208,6 +208,8 @@ void RecordStore::setRecords(RecordList records) {
     for (auto& [day, items] : byDay_) items.shrink_to_fit();  // kept until the next reload
 }
 
+// The day's records as a file read back holds them. The identifiers follow: the old records
+// leave (unless another of the same identifier stands in their place), the new ones come in.
 void RecordStore::replaceDay(const std::string& day, RecordList::Items dayRecords) {
     auto& stored = byDay_[day];
     for (const RecordList::Item& item : stored) {
