@@ -23,6 +23,7 @@ std::optional<std::string_view> wholeText(const InputRecord& record) {
 
 RecordFacts RecordFacts::of(const InputRecord& record) {
     RecordFacts facts;
+    facts.oneRun = record.runs.size() <= 1;
     const auto measure = [&](std::string_view text) {
         std::vector<FoldEdit> edits = foldEdits(text);
         if (!edits.empty()) {
@@ -59,7 +60,6 @@ uint32_t SearchFacts::nameOf(const InputRecord& record) {
 
 SearchFacts::Entry SearchFacts::entryOf(const InputRecord& record, RecordFacts facts, uint32_t name) {
     Entry entry;
-    entry.oneRun = record.runs.size() <= 1;
     const std::string_view text = wholeText(record).value_or(std::string_view());
     entry.text = text.data();
     entry.textSize = static_cast<uint32_t>(text.size());
@@ -177,9 +177,9 @@ bool SearchFacts::matches(size_t position, std::string_view foldedQuery) const {
     if (name.asIs ? asciiLowerContains(name.text, foldedQuery) : foldedContains(name.text, foldedQuery)) return true;
     static const std::vector<FoldEdit> kNoEdits;
     const std::vector<FoldEdit>& edits = entry.facts.textEdits ? *entry.facts.textEdits : kNoEdits;
-    if (entry.oneRun && edits.empty()) return asciiLowerContains(entry.textView(), foldedQuery);
+    if (entry.facts.oneRun && edits.empty()) return asciiLowerContains(entry.textView(), foldedQuery);
     const std::string_view text = entry.textView();
-    if (entry.oneRun) return editedContains(std::span(&text, 1), edits, foldedQuery);
+    if (entry.facts.oneRun) return editedContains(std::span(&text, 1), edits, foldedQuery);
     thread_local std::vector<std::string_view> runs;
     runs.clear();
     for (const TextRun& run : records_[position].runs) runs.emplace_back(run.text);

@@ -20,6 +20,7 @@ namespace brantle {
 struct RecordFacts {
     std::shared_ptr<const std::vector<FoldEdit>> textEdits;  // none when there are no such stretches
     uint32_t characters = 0;                                 // grapheme clusters of the text
+    bool oneRun = false;                                     // the text is in one run (or none)
 
     static RecordFacts of(const InputRecord& record);
 };
@@ -52,7 +53,6 @@ class SearchFacts {
         uint32_t textSize = 0;
         uint32_t name = 0;  // in `names_`
         RecordFacts facts;
-        bool oneRun = false;
         std::string_view textView() const { return {text, textSize}; }
     };
     // The applications' names, each once (a journal has few applications): folded, or as they
