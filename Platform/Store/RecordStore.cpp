@@ -122,7 +122,10 @@ Expected<std::vector<std::string>, StoreError> dailyFileNames(const fs::path& da
 // makes the whole file unreadable.
 class FolderScanner {
 public:
-    explicit FolderScanner(DailyFolderScan& scan) : scan_(scan) {}
+    // Room for the identifiers of `files` days of a busy journal at once: growing a set of years
+    // of identifiers step by step would insert each again several times, on the one thread that
+    // takes the files in turn.
+    FolderScanner(DailyFolderScan& scan, size_t files) : scan_(scan) { seen_.reserve(files * 256); }
 
     // The records to keep, or null when the file was left out.
     std::vector<InputRecord>* accept(const std::string& name, DailyFileReading& reading) {
@@ -172,7 +175,7 @@ Expected<DailyFolderScan, StoreError> RecordStore::scanDailyFolder(
     // Reading and checking the files is most of the work: it runs on several threads, and each
     // reading is taken here in name order, exactly as one reader would.
     DailyFolderScan scan;
-    FolderScanner scanner(scan);
+    FolderScanner scanner(scan, names->size());
     readDailyFilesInOrder(dailyDirectory, *names, keep, [&](size_t index, DailyFileReading& reading) {
         if (std::vector<InputRecord>* records = scanner.accept((*names)[index], reading)) eachDay(*records);
     });
