@@ -256,8 +256,8 @@ InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies) {
     record.timeZoneID = std::move(metadata->timeZoneID);
     record.app = std::move(metadata->app);
     record.isFinal = metadata->isFinal;
-    // The count comes from the file: runs are added as they are read, never reserved.
-    // As many as it says, up to a bound a damaged count cannot make huge; records are kept long.
+    // The count comes from the file: room for as many runs as it says is made only up to a
+    // bound a damaged count cannot make huge; records are kept long, so with none to spare.
     record.runs.reserve(static_cast<size_t>(std::min<std::int64_t>(metadata->runCount, 16)));
     for (std::int64_t i = 0; i < metadata->runCount; ++i) record.runs.push_back(readRun(lines, text, bodies));
 

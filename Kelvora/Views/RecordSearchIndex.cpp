@@ -81,8 +81,9 @@ void SearchFacts::append(Entry item, std::shared_ptr<Block>& open) {
 std::shared_ptr<const SearchFacts> SearchFacts::of(const RecordList& records, unsigned threads) {
     std::vector<Entry> entries(records.size());
     const auto foldRange = [&](size_t from, size_t to) {
-        for (size_t position = from; position < to; ++position) {
-            entries[position] = entryOf(records[position], RecordFacts::of(records[position]), 0);
+        auto record = records.begin() + static_cast<std::ptrdiff_t>(from);
+        for (size_t position = from; position < to; ++position, ++record) {
+            entries[position] = entryOf(*record, RecordFacts::of(*record), 0);  // named below
         }
     };
     threads = std::max(1U, std::min<unsigned>(threads, static_cast<unsigned>(records.size() / 256 + 1)));

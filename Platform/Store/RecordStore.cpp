@@ -425,9 +425,10 @@ Expected<Done, StoreError> RecordStore::apply(const std::vector<RecordMutation>&
     for (const RecordMutation& mutation : mutations) {
         if (const auto found = byId_.find(mutation.id()); found != byId_.end()) {
             RecordList::Items& records = byDay_[(*found)->day];
-            const RecordList::Item item = *placeOf(records, **found);
+            const auto place = placeOf(records, **found);
+            const RecordList::Item item = *place;
+            records.erase(place);
             byId_.erase(found);
-            eraseFrom(records, item);
             DayEdits& day = edits[item->day];
             if (!eraseFrom(day.put, item)) insertInOrder(day.taken, item);
         }
