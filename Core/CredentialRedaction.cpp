@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -141,12 +142,33 @@ std::vector<AnchoredLiteral> anchoredLiterals() {
     return all;
 }
 
+// The literals of one anchor byte, with the bytes that can stand next to the anchor in any of
+// them: most anchors in ordinary text ("-" in a date, ":" after a word) are ruled out by a
+// neighbour before a single literal is looked at.
+struct LiteralsOfAnchor {
+    std::vector<AnchoredLiteral> literals;
+    std::bitset<256> byteBefore;  // of literals whose anchor is not their first byte
+    std::bitset<256> byteAfter;   // of literals that start with their anchor
+
+    bool neighboursAllow(std::string_view text, size_t at) const {
+        return (at > 0 && byteBefore[static_cast<unsigned char>(text[at - 1])]) ||
+               (at + 1 < text.size() && byteAfter[static_cast<unsigned char>(text[at + 1])]);
+    }
+};
+
 // The literals by anchor byte.
-const std::array<std::vector<AnchoredLiteral>, 256>& literalsByAnchor() {
-    static const std::array<std::vector<AnchoredLiteral>, 256> table = [] {
-        std::array<std::vector<AnchoredLiteral>, 256> byAnchor;
+const std::array<LiteralsOfAnchor, 256>& literalsByAnchor() {
+    static const std::array<LiteralsOfAnchor, 256> table = [] {
+        std::array<LiteralsOfAnchor, 256> byAnchor;
         for (const AnchoredLiteral& literal : anchoredLiterals()) {
-            byAnchor[static_cast<unsigned char>(literal.text[literal.anchor])].push_back(literal);
+            LiteralsOfAnchor& entry = byAnchor[static_cast<unsigned char>(literal.text[literal.anchor])];
+            entry.literals.push_back(literal);
+            // Every literal has at least two bytes, so one of the two neighbours is in it.
+            if (literal.anchor > 0) {
+                entry.byteBefore.set(static_cast<unsigned char>(literal.text[literal.anchor - 1]));
+            } else {
+                entry.byteAfter.set(static_cast<unsigned char>(literal.text[1]));
+            }
         }
         return byAnchor;
     }();
@@ -216,19 +238,26 @@ bool literalCouldMatch(std::string_view text, size_t start, const AnchoredLitera
     return true;
 }
 
+// Whether one of the literals of the anchor at `at` occurs around it (and, when `strict`, the
+// pattern could match there).
+bool literalAround(std::string_view text, size_t at, const LiteralsOfAnchor& ofAnchor, bool strict) {
+    for (const AnchoredLiteral& literal : ofAnchor.literals) {
+        // Its first byte rules out most literals before the whole is compared.
+        if (at >= literal.anchor && text[at - literal.anchor] == literal.text.front() &&
+            literalCouldMatch(text, at - literal.anchor, literal, strict)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Looks at every anchor byte of the text for a literal around it. Not strict: whether any
 // literal occurs at all. Strict: whether one occurs where the pattern could match.
 bool anyLiteral(std::string_view text, bool strict) {
     const auto& byAnchor = literalsByAnchor();
     const auto literalAt = [&](size_t at) {
-        for (const AnchoredLiteral& literal : byAnchor[static_cast<unsigned char>(text[at])]) {
-            // Its first byte rules out most literals before the whole is compared.
-            if (at >= literal.anchor && text[at - literal.anchor] == literal.text.front() &&
-                literalCouldMatch(text, at - literal.anchor, literal, strict)) {
-                return true;
-            }
-        }
-        return false;
+        const LiteralsOfAnchor& ofAnchor = byAnchor[static_cast<unsigned char>(text[at])];
+        return ofAnchor.neighboursAllow(text, at) && literalAround(text, at, ofAnchor, strict);
     };
     const size_t size = text.size();
     size_t at = 0;

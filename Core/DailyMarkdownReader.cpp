@@ -1,4 +1,9 @@
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -80,6 +85,22 @@ public:
 
 private:
     void findEnd() {
+#if defined(__SSE2__)
+        // Most lines of a day are short: the first bytes are looked at in place, before the
+        // library's search is called.
+        if (text_.size() - start_ >= 32) {
+            const char* at = text_.data() + start_;
+            const __m128i feed = _mm_set1_epi8('\n');
+            const auto first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed);
+            const auto second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), feed);
+            const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(first)) |
+                              static_cast<std::uint32_t>(_mm_movemask_epi8(second)) << 16;
+            if (bits != 0) {
+                end_ = start_ + static_cast<size_t>(std::countr_zero(bits));
+                return;
+            }
+        }
+#endif
         const size_t found = text_.find('\n', start_);
         end_ = found == std::string_view::npos ? text_.size() : found;
     }
@@ -145,18 +166,23 @@ std::string_view takeMetadataLine(Lines& lines, std::string_view marker) {
 std::optional<double> simpleDecimal(std::string_view text) {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                               1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-    const size_t point = text.find('.');
-    if (point == 0 || point == std::string_view::npos || point + 1 == text.size() || text.size() > 17) {
+    if (text.size() > 17) return std::nullopt;
+    std::uint64_t digits = 0;
+    size_t point = std::string_view::npos;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const auto digit = static_cast<unsigned>(text[at] - '0');
+        if (digit <= 9) {
+            digits = digits * 10 + digit;
+        } else if (text[at] == '.' && point == std::string_view::npos) {
+            point = at;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (point == 0 || point == std::string_view::npos || point + 1 == text.size() ||
+        digits > (std::uint64_t{1} << 53)) {
         return std::nullopt;
     }
-    std::uint64_t digits = 0;
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (at == point) continue;
-        const char c = text[at];
-        if (c < '0' || c > '9') return std::nullopt;
-        digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (digits > (std::uint64_t{1} << 53)) return std::nullopt;
     return static_cast<double>(digits) / kPowersOfTen[text.size() - point - 1];
 }
 
@@ -230,13 +256,13 @@ TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
     return TextRun{std::string(body), metadata->origin};
 }
 
-InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies) {
+// `metadata` is only room the records of a file read their metadata into in turn.
+InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, MetadataJSON::RecordMetadata& metadata) {
     const std::string_view json = takeMetadataLine(lines, kRecordMarker);
-    auto metadata = MetadataJSON::parseRecordMetadata(json);
-    if (!metadata) lines.fail(Message::badMetadata);
-    const auto startedAt = referenceSeconds(metadata->startedAtReferenceSeconds);
-    const auto updatedAt = referenceSeconds(metadata->updatedAtReferenceSeconds);
-    if (metadata->schemaVersion != 1 || metadata->runCount < 0 || !startedAt || !updatedAt) {
+    if (!MetadataJSON::parseRecordMetadata(json, metadata)) lines.fail(Message::badMetadata);
+    const auto startedAt = referenceSeconds(metadata.startedAtReferenceSeconds);
+    const auto updatedAt = referenceSeconds(metadata.updatedAtReferenceSeconds);
+    if (metadata.schemaVersion != 1 || metadata.runCount < 0 || !startedAt || !updatedAt) {
         lines.fail(Message::badVersionOrTime);
     }
     lines.advance();
@@ -249,17 +275,17 @@ InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies) {
     lines.skipEmpty();
 
     InputRecord record;
-    record.id = metadata->id;
+    record.id = metadata.id;
     record.startedAt = *startedAt;
     record.updatedAt = *updatedAt;
-    record.day = std::move(metadata->day);
-    record.timeZoneID = std::move(metadata->timeZoneID);
-    record.app = std::move(metadata->app);
-    record.isFinal = metadata->isFinal;
+    record.day = std::move(metadata.day);
+    record.timeZoneID = std::move(metadata.timeZoneID);
+    record.app = std::move(metadata.app);
+    record.isFinal = metadata.isFinal;
     // The count comes from the file: room for as many runs as it says is made only up to a
     // bound a damaged count cannot make huge; records are kept long, so with none to spare.
-    record.runs.reserve(static_cast<size_t>(std::min<std::int64_t>(metadata->runCount, 16)));
-    for (std::int64_t i = 0; i < metadata->runCount; ++i) record.runs.push_back(readRun(lines, text, bodies));
+    record.runs.reserve(static_cast<size_t>(std::min<std::int64_t>(metadata.runCount, 16)));
+    for (std::int64_t i = 0; i < metadata.runCount; ++i) record.runs.push_back(readRun(lines, text, bodies));
 
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
     if (lines.line() != kEndMarkerLine) lines.fail(Message::noEndMarker);
@@ -282,7 +308,8 @@ std::vector<InputRecord> readFile(std::string_view text, Bodies bodies) {
         if (lines.hasLine()) lines.fail(Message::contentAfterEmptyDay);
         return records;
     }
-    while (lines.hasLine()) records.push_back(readRecord(lines, text, bodies));
+    MetadataJSON::RecordMetadata metadata;
+    while (lines.hasLine()) records.push_back(readRecord(lines, text, bodies, metadata));
     const auto byStart = [](const InputRecord& a, const InputRecord& b) {
         return a.startedAt < b.startedAt;
     };

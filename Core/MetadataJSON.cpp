@@ -109,6 +109,22 @@ public:
         return string(out) ? Read::ok : Read::malformed;
     }
 
+    // A string without escapes or non-ASCII characters, seen where it stands. False, having
+    // taken nothing, for any other value: `readString` reads those.
+    bool plainString(std::string_view& out) {
+        if (!peek('"')) return false;
+        const char* start = at_;
+        ++at_;
+        skipPlainASCII();
+        if (at_ == end_ || *at_ != '"') {
+            at_ = start;
+            return false;
+        }
+        out = std::string_view(start + 1, static_cast<size_t>(at_ - start - 1));
+        ++at_;
+        return true;
+    }
+
     Read readInteger(std::int64_t& value) {
         if (!(peek('-') || (at_ < end_ && *at_ >= '0' && *at_ <= '9'))) return skipWrongValue();
         const char* start = at_;
@@ -267,28 +283,28 @@ private:
         return true;
     }
 
+    // A string's bytes are copied a stretch at a time: only an escape breaks a stretch, as
+    // a non-ASCII character is checked where it stands.
     bool string(std::string& out) {
         out.clear();
         if (!consume('"')) return false;
-        while (at_ < end_) {
-            const char* plain = at_;
+        const char* stretch = at_;
+        while (true) {
             skipPlainASCII();
-            out.append(plain, at_);
             if (at_ == end_) return false;
             const auto byte = static_cast<unsigned char>(*at_);
+            if (byte >= 0x80) {
+                if (!skipUTF8Sequence()) return false;
+                continue;
+            }
+            out.append(stretch, at_);
             if (byte == '"') {
                 ++at_;
                 return true;
             }
-            if (byte == '\\') {
-                if (!escape(out)) return false;
-            } else if (byte >= 0x80) {
-                if (!utf8Sequence(out)) return false;
-            } else {
-                return false;  // a raw control character
-            }
+            if (byte != '\\' || !escape(out)) return false;  // else a raw control character
+            stretch = at_;
         }
-        return false;
     }
 
     // Whole numbers of up to this many characters are well within a double's range.
@@ -405,15 +421,14 @@ private:
         return true;
     }
 
-    // One well-formed UTF-8 sequence of a non-ASCII scalar.
-    bool utf8Sequence(std::string& out) {
+    // Moves past one well-formed UTF-8 sequence of a non-ASCII scalar.
+    bool skipUTF8Sequence() {
         const auto* bytes = reinterpret_cast<const uint8_t*>(at_);
         const auto available = static_cast<int32_t>(std::min<std::ptrdiff_t>(end_ - at_, 4));
         int32_t length = 0;
         UChar32 scalar;
         U8_NEXT(bytes, length, available, scalar);
         if (scalar < 0) return false;
-        out.append(at_, static_cast<size_t>(length));
         at_ += length;
         return true;
     }
@@ -451,8 +466,17 @@ Read readApp(Parser& parser, AppIdentity& app) {
     return members.allGood() ? Read::ok : Read::wrongValue;
 }
 
-Read readUuid(Parser& parser, Uuid& id, std::string& text) {
-    const Read read = parser.readString(text);
+// A string value as it stands when it can be, else decoded into `scratch`.
+Read readStringView(Parser& parser, std::string_view& text, std::string& scratch) {
+    if (parser.plainString(text)) return Read::ok;
+    const Read read = parser.readString(scratch);
+    text = scratch;
+    return read;
+}
+
+Read readUuid(Parser& parser, Uuid& id, std::string& scratch) {
+    std::string_view text;
+    const Read read = readStringView(parser, text, scratch);
     if (read != Read::ok) return read;
     const auto parsed = Uuid::parse(text);
     if (!parsed) return Read::wrongValue;
@@ -461,8 +485,9 @@ Read readUuid(Parser& parser, Uuid& id, std::string& text) {
 }
 
 Read readOrigin(Parser& parser, TextOrigin& origin) {
-    std::string text;
-    const Read read = parser.readString(text);
+    std::string scratch;
+    std::string_view text;
+    const Read read = readStringView(parser, text, scratch);
     if (read != Read::ok) return read;
     const auto parsed = textOriginFromRaw(text);
     if (!parsed) return Read::wrongValue;
@@ -508,12 +533,12 @@ namespace {
 // every line read. Each value is read as the general parse reads it, so when this succeeds
 // the general parse gives the same; anything else (other order, other members, white space,
 // a value of the wrong kind) is left to it.
-std::optional<RecordMetadata> recordMetadataAsWritten(std::string_view json) {
+// Every member is set when it succeeds.
+bool recordMetadataAsWritten(std::string_view json, RecordMetadata& metadata) {
     Parser parser(json);
-    RecordMetadata metadata;
     std::string text;
     const auto ok = [](Read read) { return read == Read::ok; };
-    if (parser.expect(R"({"app":{"bundleID":)") && ok(parser.readString(metadata.app.bundleID)) &&
+    return parser.expect(R"({"app":{"bundleID":)") && ok(parser.readString(metadata.app.bundleID)) &&
         parser.expect(R"(,"name":)") && ok(parser.readString(metadata.app.name)) &&
         parser.expect(R"(},"day":)") && ok(parser.readString(metadata.day)) && parser.expect(R"(,"id":)") &&
         ok(readUuid(parser, metadata.id, text)) && parser.expect(R"(,"isFinal":)") &&
@@ -523,10 +548,7 @@ std::optional<RecordMetadata> recordMetadataAsWritten(std::string_view json) {
         ok(parser.readString(metadata.startedAtReferenceSeconds)) && parser.expect(R"(,"timeZoneID":)") &&
         ok(parser.readString(metadata.timeZoneID)) && parser.expect(R"(,"updatedAtReferenceSeconds":)") &&
         ok(parser.readString(metadata.updatedAtReferenceSeconds)) && parser.expect("}") &&
-        parser.atEndAfterWhitespace()) {
-        return metadata;
-    }
-    return std::nullopt;
+        parser.atEndAfterWhitespace();
 }
 
 std::optional<RunMetadata> runMetadataAsWritten(std::string_view json) {
@@ -542,10 +564,10 @@ std::optional<RunMetadata> runMetadataAsWritten(std::string_view json) {
 
 }  // namespace
 
-std::optional<RecordMetadata> parseRecordMetadata(std::string_view json) {
-    if (auto written = recordMetadataAsWritten(json)) return written;
+bool parseRecordMetadata(std::string_view json, RecordMetadata& metadata) {
+    if (recordMetadataAsWritten(json, metadata)) return true;
+    metadata = RecordMetadata{};
     Parser parser(json);
-    RecordMetadata metadata;
     RequiredMembers<9> members;
     std::string text;
     const bool wellFormed = parser.object([&](std::string_view key) {
@@ -566,7 +588,12 @@ std::optional<RecordMetadata> parseRecordMetadata(std::string_view json) {
         }
         return parser.skipValue();
     });
-    if (!wellFormed || !parser.atEndAfterWhitespace() || !members.allGood()) return std::nullopt;
+    return wellFormed && parser.atEndAfterWhitespace() && members.allGood();
+}
+
+std::optional<RecordMetadata> parseRecordMetadata(std::string_view json) {
+    RecordMetadata metadata;
+    if (!parseRecordMetadata(json, metadata)) return std::nullopt;
     return metadata;
 }
 

@@ -39,6 +39,9 @@ void appendRunMetadata(std::string& out, const TextRun& run);
 
 // Nothing when the text is not such an object.
 std::optional<RecordMetadata> parseRecordMetadata(std::string_view json);
+// The same into `into`, whose strings keep their room from one line to the next; false (with
+// `into` left in no particular state) when the text is not such an object.
+bool parseRecordMetadata(std::string_view json, RecordMetadata& into);
 std::optional<RunMetadata> parseRunMetadata(std::string_view json);
 
 }  // namespace brantle::MetadataJSON

@@ -1,18 +1,17 @@
 #pragma once
 
-#include <sys/resource.h>
+#include <ctime>
 
 namespace brantle::bench {
 
 // Processor time the calling thread has spent: unlike the wall clock, it does not count the time
-// a shared machine gave to other processes.
+// a shared machine gave to other processes. The thread's CPU clock is read, not getrusage: the
+// kernel derives getrusage's user and system times from sampled ticks and holds them back to keep
+// them monotonic, so a short interval could read as nothing or as several milliseconds.
 inline double threadSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    const auto seconds = [](const timeval& value) {
-        return static_cast<double>(value.tv_sec) + static_cast<double>(value.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace brantle::bench
