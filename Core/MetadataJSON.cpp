@@ -14,6 +14,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "MarkdownText.h"
 
@@ -101,8 +102,15 @@ public:
 
     bool startsObject() { return peek('{'); }
 
-    // Takes `text` when the JSON goes on with exactly it.
-    bool expect(std::string_view text) { return literal(text); }
+    // Takes `text` when the JSON goes on with exactly it. The length is known where this is
+    // called, so the comparison is made in place rather than by a library call.
+    template <size_t Size>
+    bool expect(const char (&text)[Size]) {
+        constexpr size_t length = Size - 1;
+        if (static_cast<size_t>(end_ - at_) < length || std::memcmp(at_, text, length) != 0) return false;
+        at_ += length;
+        return true;
+    }
 
     Read readString(std::string& out) {
         if (!peek('"')) return skipWrongValue();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,9 +36,13 @@ private:
 
 template <>
 struct std::hash<brantle::Uuid> {
+    // The two halves mixed: a year's identifiers are hashed on the thread that reads a journal
+    // in order, and a byte at a time cost several times as much for no better spread.
     size_t operator()(const brantle::Uuid& id) const noexcept {
-        size_t h = 0;
-        for (auto byte : id.bytes()) h = h * 131 + byte;
-        return h;
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        std::memcpy(&high, id.bytes().data(), sizeof high);
+        std::memcpy(&low, id.bytes().data() + sizeof high, sizeof low);
+        return static_cast<size_t>(high ^ (low * 0x9E3779B97F4A7C15ULL));
     }
 };
