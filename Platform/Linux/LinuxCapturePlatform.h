@@ -18,8 +18,9 @@ struct LinuxCapturePlatformOptions {
 };
 
 // The capture platform of a Linux desktop session: AT-SPI for the active application, its
-// focused element and text, and notifications; X11 watchers for paste keys and clicks. Runs on
-// the GLib main context that the desktop program's event loop dispatches.
+// focused element and text, and notifications; X11 watchers for paste keys and clicks. It runs
+// on a thread of its own and is asked from the thread that makes it, whose event loop must
+// dispatch GLib's default main context: callbacks are delivered there.
 std::unique_ptr<CapturePlatform> makeLinuxCapturePlatform(LinuxCapturePlatformOptions options);
 
 }  // namespace brantle

@@ -102,6 +102,12 @@ class LinuxCapturePlatform final : public CapturePlatform {
     std::optional<std::u16string> clipboardText() override;
     std::optional<std::u16string> primarySelectionText() override;
 
+    // Input events handed to taps that handle them later, on another thread: fields read
+    // meanwhile give their reading from before the input, as they do inside a tap's handler,
+    // until `inputHandled` is called once for each time `handedOn` was.
+    void handInputOn(std::function<void()> handedOn);
+    void inputHandled();
+
   private:
     // Connects to the accessibility bus announced now (again after it was replaced); false
     // while there is none.
@@ -115,6 +121,8 @@ class LinuxCapturePlatform final : public CapturePlatform {
     // First, so it goes last.
     AtspiConnection connection_;
     bool busReplaced_ = false;
+    std::function<void()> inputHandedOn_;
+    int inputsBeingHandled_ = 0;
     int callTimeoutMilliseconds_ = 800;
     AccessibilityStatus status_;
     bool trusted_ = false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/GLibSources.h"
+
 namespace brantle::linux_capture {
 namespace {
 
@@ -142,7 +144,7 @@ SessionActivityWatcher::State::~State() {
     g_cancellable_cancel(connecting);
     g_object_unref(connecting);
     closeSystemBus();
-    if (login.reconnect) g_source_remove(login.reconnect);
+    if (login.reconnect) removeSourceHere(login.reconnect);
     for (ScreenSaver& saver : screenSavers) {
         forgetScreenSaver(saver);
         if (saver.watch) g_bus_unwatch_name(saver.watch);
@@ -228,7 +230,7 @@ void SessionActivityWatcher::State::systemBusClosed(GDBusConnection*, gboolean, 
 
 void SessionActivityWatcher::State::scheduleReconnect() {
     if (login.reconnect) return;
-    login.reconnect = g_timeout_add_seconds(
+    login.reconnect = addTimeoutSecondsHere(
         kReconnectSeconds,
         [](void* data) -> gboolean {
             auto* state = static_cast<State*>(data);

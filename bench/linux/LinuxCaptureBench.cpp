@@ -16,8 +16,8 @@
 //
 // WindowWhileApplicationHangs: the followed application stops answering for 10 seconds while
 // a key is pressed in it every 100 ms, as a user does who has not yet noticed. Meanwhile the
-// program's window is pinged (_NET_WM_PING, answered from its main thread, where capture runs
-// too) one ping at a time; the round trips give how long input to any of the program's windows
+// program's window is pinged (_NET_WM_PING, answered from its main thread, where the capture
+// service runs too) one ping at a time; the round trips give how long input to any of the program's windows
 // waits. Counters: median, p99 and maximum in milliseconds during the hang, and the median
 // before it for comparison.
 #include <benchmark/benchmark.h>
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "tests/linux/DesktopSession.h"
+#include "tests/linux/WindowPing.h"
 
 namespace {
 
@@ -215,44 +216,6 @@ void idleWithLongField(benchmark::State& state, const TestApplication& app) {
     }
 }
 
-// The program's own visible window, found by its title; 0 when there is none.
-Window programWindow() {
-    const std::string found = output("xdotool search --onlyvisible --name '^Brantle$' 2>/dev/null | head -n 1");
-    return found.empty() ? 0 : static_cast<Window>(std::stoul(found));
-}
-
-// Pings `window` and waits for its answer, which comes back to the root window; the round trip
-// in milliseconds, or nothing after `limit`.
-std::optional<double> pingRoundTrip(Display* display, Window window, long sequence, std::chrono::milliseconds limit) {
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(ping);
-    event.xclient.data.l[1] = CurrentTime;
-    event.xclient.data.l[2] = static_cast<long>(window);
-    event.xclient.data.l[3] = sequence;
-    const auto sent = std::chrono::steady_clock::now();
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    const auto end = sent + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        while (XPending(display) > 0) {
-            XEvent answer;
-            XNextEvent(display, &answer);
-            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
-                static_cast<Atom>(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[3] == sequence) {
-                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
-            }
-        }
-        pause(1ms);
-    }
-    return std::nullopt;
-}
-
 void windowWhileApplicationHangs(benchmark::State& state, const TestApplication& app) {
     if (!inSession(state)) return;
     Recording recording(app);
@@ -267,7 +230,6 @@ void windowWhileApplicationHangs(benchmark::State& state, const TestApplication&
         if (display) XCloseDisplay(display);
         return;
     }
-    // Qt sends its answer to the root window, for whoever listens to the root's own changes.
     XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
     const KeyCode key = XKeysymToKeycode(display, XK_a);
     long sequence = 0;

@@ -1,6 +1,6 @@
 // End-to-end capture on a real (headless) desktop: the desktop program `brantle` runs in
 // validation mode for one test application while the GTK 3 and Qt 6 test applications are typed
-// into with xdotool and the clipboard is set with xclip. After a quit request (SIGTERM) the
+// into with xdotool and the clipboard is set with xclip; the program's window is pinged. After a quit request (SIGTERM) the
 // daily files are read back with the program's own reader. Runs inside
 // scripts/headless-session.sh, which CTest starts.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "tests/linux/DesktopSession.h"
 #include "tests/linux/JournalOnDisk.h"
 #include "tests/linux/LongText.h"
+#include "tests/linux/WindowPing.h"
 
 namespace {
 
@@ -301,6 +302,56 @@ TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
     const std::string trace = session.trace().substr(seen);
     EXPECT_EQ(trace.find("baseline"), std::string::npos)
         << "the field was never given up while the application was busy\n" << trace;
+    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
+    ASSERT_EQ(records.size(), 1U) << describeRecords(records);
+    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", std::string("abc ") + kStalledText}}))
+        << describeRecords(records);
+}
+
+// A call into an application that stopped answering waits on the program's own accessibility
+// thread, never on the thread that answers its windows: while the application hangs for
+// seconds and keys keep coming, every ping of the program's window comes back well within one
+// time-out of such a call (80 ms, twice that for GTK), and what was typed is recorded once the
+// application answers again.
+TEST_P(DesktopCapture, TheWindowAnswersWhileTheApplicationHangs) {
+    const TestApplication& target = GetParam();
+    const SessionFolder& session = *session_;
+    std::unique_ptr<Child> app = session.launch(target);
+    ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
+    Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
+    std::unique_ptr<Child> program;
+    ASSERT_NO_FATAL_FAILURE(startRecording(target, program, false));
+    ASSERT_NO_FATAL_FAILURE(type(single, "abc "));
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Window window = programWindow();
+    ASSERT_NE(window, 0U) << "the program shows its window";
+    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
+
+    const size_t seen = session.trace().size();
+    const size_t answered = readFile(single.output).size();
+    ASSERT_TRUE(app->send("stall 3000"));
+    // Typed from another process, so that the pings go on meanwhile.
+    ASSERT_EQ(run("xdotool type --delay 150 '" + std::string(kStalledText) + "' &"), 0);
+    single.text += kStalledText;
+    long sequence = 0;
+    std::vector<double> roundTrips;
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (readFile(single.output).find("stalled", answered) == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        const std::optional<double> trip = pingRoundTrip(display, window, ++sequence, 10s);
+        ASSERT_TRUE(trip) << "the program's window answers a ping";
+        roundTrips.push_back(*trip);
+        pause(10ms);
+    }
+    XCloseDisplay(display);
+    ASSERT_GT(roundTrips.size(), 10U) << "the application hung long enough to be pinged";
+    const double longest = *std::max_element(roundTrips.begin(), roundTrips.end());
+    EXPECT_LT(longest, 150.0) << "the longest wait of the window, in milliseconds, of " << roundTrips.size();
+    ASSERT_NO_FATAL_FAILURE(expectText(single, seen));
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
     const std::vector<brantle::InputRecord> records = storedRecords(session.records());
     ASSERT_EQ(records.size(), 1U) << describeRecords(records);
     EXPECT_EQ(runsOf(records[0]), (Runs{{"input", std::string("abc ") + kStalledText}}))
