@@ -37,7 +37,7 @@ constexpr const char* kStalledText = "typed while busy";
 
 // A field of a running test application and what the test typed and pasted into it so far.
 struct Field {
-    Child* application;
+    Child* application = nullptr;
     fs::path output;
     std::string name;
     std::string text;
@@ -174,6 +174,25 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
             "baseline bundle=" + target.desktopID + " role=AXTextField", seen, 10s))
             << session_->trace();
     }
+    // Launches the test application, starts recording it and types `text` into its
+    // single-line field. Leak checks are off (see startRecording): these tests make the
+    // application stop answering.
+    void typeIntoRecordedField(std::unique_ptr<Child>& app, std::unique_ptr<Child>& program, Field& single,
+                               const std::string& text) {
+        const TestApplication& target = GetParam();
+        app = session_->launch(target);
+        ASSERT_TRUE(waitFor(session_->applicationOutput(target), "ready", 10s));
+        single = Field{app.get(), session_->applicationOutput(target), "single", "", target.desktopID};
+        ASSERT_NO_FATAL_FAILURE(startRecording(target, program, false));
+        ASSERT_NO_FATAL_FAILURE(type(single, text));
+    }
+    // Stops the program and expects one record holding `typed` as input.
+    void expectOneRecordTyped(Child& program, const std::string& typed) {
+        EXPECT_EQ(program.stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
+        const std::vector<brantle::InputRecord> records = storedRecords(session_->records());
+        ASSERT_EQ(records.size(), 1U) << describeRecords(records);
+        EXPECT_EQ(runsOf(records[0]), (Runs{{"input", typed}})) << describeRecords(records);
+    }
     static void focus(const Field& field) {
         ASSERT_TRUE(field.application->send("focus " + field.name));
         const ApplicationState state =
@@ -279,15 +298,11 @@ TEST_P(DesktopCapture, RecordsTypingAndPastesOfTheTargetOnly) {
 // An application that is slow to answer is busy, not gone: the record stays open and what is
 // typed while it is busy is recorded once it answers again.
 TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
-    const TestApplication& target = GetParam();
     const SessionFolder& session = *session_;
-    std::unique_ptr<Child> app = session.launch(target);
-    ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
-    Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
-
+    std::unique_ptr<Child> app;
     std::unique_ptr<Child> program;
-    ASSERT_NO_FATAL_FAILURE(startRecording(target, program, false));
-    ASSERT_NO_FATAL_FAILURE(type(single, "abc "));
+    Field single;
+    ASSERT_NO_FATAL_FAILURE(typeIntoRecordedField(app, program, single, "abc "));
 
     // The application stops answering for longer than the program waits for a reply, several
     // times over (the program looks at the field about three times a second), while keys
@@ -298,14 +313,10 @@ TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
     single.text += kStalledText;
     ASSERT_NO_FATAL_FAILURE(expectText(single, seen));
 
-    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
     const std::string trace = session.trace().substr(seen);
     EXPECT_EQ(trace.find("baseline"), std::string::npos)
         << "the field was never given up while the application was busy\n" << trace;
-    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
-    ASSERT_EQ(records.size(), 1U) << describeRecords(records);
-    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", std::string("abc ") + kStalledText}}))
-        << describeRecords(records);
+    expectOneRecordTyped(*program, single.text);
 }
 
 // A call into an application that stopped answering waits on the program's own accessibility
@@ -314,14 +325,11 @@ TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
 // time-out of such a call (80 ms, twice that for GTK), and what was typed is recorded once the
 // application answers again.
 TEST_P(DesktopCapture, TheWindowAnswersWhileTheApplicationHangs) {
-    const TestApplication& target = GetParam();
     const SessionFolder& session = *session_;
-    std::unique_ptr<Child> app = session.launch(target);
-    ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
-    Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
+    std::unique_ptr<Child> app;
     std::unique_ptr<Child> program;
-    ASSERT_NO_FATAL_FAILURE(startRecording(target, program, false));
-    ASSERT_NO_FATAL_FAILURE(type(single, "abc "));
+    Field single;
+    ASSERT_NO_FATAL_FAILURE(typeIntoRecordedField(app, program, single, "abc "));
 
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
@@ -351,11 +359,7 @@ TEST_P(DesktopCapture, TheWindowAnswersWhileTheApplicationHangs) {
     EXPECT_LT(longest, 150.0) << "the longest wait of the window, in milliseconds, of " << roundTrips.size();
     ASSERT_NO_FATAL_FAILURE(expectText(single, seen));
 
-    EXPECT_EQ(program->stop(20s), 0) << readFile(session.programOutput()) << session.trace();
-    const std::vector<brantle::InputRecord> records = storedRecords(session.records());
-    ASSERT_EQ(records.size(), 1U) << describeRecords(records);
-    EXPECT_EQ(runsOf(records[0]), (Runs{{"input", std::string("abc ") + kStalledText}}))
-        << describeRecords(records);
+    expectOneRecordTyped(*program, single.text);
 }
 
 }  // namespace
