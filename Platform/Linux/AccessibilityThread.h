@@ -48,14 +48,18 @@ class Answer {
         given_.notify_all();
         return true;
     }
-    // The answer, or nothing when none came within `limit` (and then none is taken later).
+    // The answer, or nothing when none came within `limit`.
     std::optional<Result> waitFor(std::chrono::milliseconds limit) {
         std::unique_lock lock(mutex_);
-        if (!given_.wait_for(lock, limit, [this] { return result_.has_value(); })) {
-            abandoned_ = true;
-            return std::nullopt;
-        }
+        if (!given_.wait_for(lock, limit, [this] { return result_.has_value(); })) return std::nullopt;
         return std::move(result_);
+    }
+    // The answer if it has come by now; otherwise none is taken later.
+    std::optional<Result> giveUp() {
+        std::lock_guard lock(mutex_);
+        if (result_) return std::move(result_);
+        abandoned_ = true;
+        return std::nullopt;
     }
     // The task has done everything it does, answered or not.
     void finish() {

@@ -1,7 +1,7 @@
 #include "Platform/Linux/ThreadedCapturePlatform.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -18,6 +18,11 @@ constexpr std::chrono::milliseconds kSetUpTime{2000};
 // Answers kept for when no answer comes: a few for each field and application followed. More
 // than this only comes from elements long gone, and they are all let go then.
 constexpr size_t kRememberedAnswers = 512;
+// A question whose calls keep coming back is waited for up to this long (microseconds); it is
+// given up once no call has come back for kStillness, looked at every kStillnessCheck.
+constexpr gint64 kLongestWork = 1'000'000;
+constexpr gint64 kStillness = 50'000;
+constexpr std::chrono::milliseconds kStillnessCheck{5};
 
 // Runs `action` on the capture service's thread, whose loop runs GLib's default main context.
 void onServiceThread(std::function<void()> action) {
@@ -43,7 +48,10 @@ bool hasValue(const std::optional<T>& value) {
     return value.has_value();
 }
 
+// Empty for an element without an identity (an object of no application): nothing is
+// remembered of those, as it could be taken for another's.
 std::string keyOf(std::string_view question, const Element& element) {
+    if (element.identity().empty()) return {};
     std::string key(question);
     key += '\x1f';
     key += element.identity();
@@ -105,7 +113,15 @@ std::optional<Result> ThreadedCapturePlatform::ask(std::function<Result(LinuxCap
         // Only now may the next question be asked.
         answer->finish();
     });
+    const gint64 asked = g_get_monotonic_time();
     std::optional<Result> result = answer->waitFor(limit);
+    // Calls that keep coming back are work (a focus search through a large document makes many
+    // quick ones), not an application that stopped answering: that is waited for a while longer.
+    const auto stillFor = [asked] { return g_get_monotonic_time() - std::max(lastCallEndedAt(), asked); };
+    while (!result && g_get_monotonic_time() - asked < kLongestWork && stillFor() < kStillness) {
+        result = answer->waitFor(kStillnessCheck);
+    }
+    if (!result) result = answer->giveUp();
     if (!result) stillAnswering_ = [answer] { return !answer->isFinished(); };
     return result;
 }
@@ -124,6 +140,7 @@ void ThreadedCapturePlatform::remember(const std::string& key, const Result& ans
 
 template <typename Result>
 Result ThreadedCapturePlatform::recall(const std::string& key, std::function<Result(LinuxCapturePlatform&)> question) {
+    if (key.empty()) return ask<Result>(std::move(question)).value_or(Result{});
     const std::uint64_t asked = ++questionsAsked_;
     const LateAnswer<Result> late{nullptr, [this, key, asked](Result& answer) { remember(key, answer, asked); }};
     if (std::optional<Result> answered = ask<Result>(std::move(question), kAnswerTime, late)) {
@@ -311,9 +328,10 @@ std::optional<std::int64_t> ThreadedCapturePlatform::numberOfCharacters(const El
 }
 
 std::optional<std::u16string> ThreadedCapturePlatform::stringForRange(const Element& element, UTF16Range range) {
+    std::string key = keyOf("range", element);
+    if (!key.empty()) key += "\x1f" + std::to_string(range.location) + "\x1f" + std::to_string(range.length);
     return recall<std::optional<std::u16string>>(
-        keyOf("range", element) + "\x1f" + std::to_string(range.location) + "\x1f" + std::to_string(range.length),
-        [element, range](LinuxCapturePlatform& platform) { return platform.stringForRange(element, range); });
+        key, [element, range](LinuxCapturePlatform& platform) { return platform.stringForRange(element, range); });
 }
 
 std::optional<UTF16Range> ThreadedCapturePlatform::markedRange(const Element& element) {

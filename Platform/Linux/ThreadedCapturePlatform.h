@@ -28,7 +28,8 @@ class LinuxCapturePlatform;
 // thread through its GLib main context, in the order they were made.
 class ThreadedCapturePlatform final : public CapturePlatform {
   public:
-    // How long the capture service's thread waits for an answer.
+    // How long the capture service's thread waits for an answer, and longer only while the
+    // platform's calls keep coming back.
     static constexpr std::chrono::milliseconds kAnswerTime{40};
 
     explicit ThreadedCapturePlatform(LinuxCapturePlatformOptions options);
