@@ -352,12 +352,9 @@ bool mightNeedMasking(const InputRecord& record) {
     // A record still being typed may end in a credential that is not whole yet, which only
     // needs one of the literals to be there.
     const bool strict = record.isFinal;
-    if (record.runs.size() == 1) return anyLiteral(record.runs.front().text, strict);
     // Records are read on several threads; each joins the runs into memory of its own.
     thread_local std::string joined;
-    joined.clear();
-    for (const TextRun& run : record.runs) joined += run.text;
-    return anyLiteral(joined, strict);
+    return anyLiteral(record.text(joined), strict);
 }
 
 }  // namespace CredentialRedaction

@@ -48,6 +48,9 @@ struct InputRecord {
 
     // All runs' texts concatenated.
     std::string text() const;
+    // The same without a copy where it can: the one run's own text, or the runs joined in
+    // `buffer`, whose room callers reuse from record to record.
+    std::string_view text(std::string& buffer) const;
     // True when any run was a confirmed paste.
     bool containsPaste() const;
 

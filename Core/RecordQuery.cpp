@@ -14,14 +14,7 @@ bool RecordQuery::matches(const InputRecord& record) const {
     thread_local std::string joined;
     thread_local std::string folded;
     // The runs' texts joined: a match may span two of them.
-    std::string_view text;
-    if (record.runs.size() == 1) {
-        text = record.runs.front().text;
-    } else {
-        joined.clear();
-        for (const TextRun& run : record.runs) joined += run.text;
-        text = joined;
-    }
+    const std::string_view text = record.text(joined);
     return foldedTextContains(text, folded_, folded) || foldedTextContains(record.app.name, folded_, folded);
 }
 
