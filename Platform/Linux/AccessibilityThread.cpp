@@ -28,16 +28,13 @@ AccessibilityThread::AccessibilityThread()
             started->finish();
         });
         g_main_loop_run(loop_);
-        // Tasks given while the loop stopped still run, in order.
-        while (g_main_context_pending(context_)) g_main_context_iteration(context_, FALSE);
         g_main_context_pop_thread_default(context_);
     });
     (void)started->waitFor(std::chrono::hours(24));
 }
 
 AccessibilityThread::~AccessibilityThread() {
-    post([this] { g_main_loop_quit(loop_); });
-    thread_.join();
+    finish([] {});
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
 }
@@ -65,6 +62,23 @@ void AccessibilityThread::run(const std::function<void()>& task) {
         done->finish();
     });
     (void)done->waitFor(std::chrono::hours(24));
+}
+
+void AccessibilityThread::finish(const std::function<void()>& last) {
+    if (finished_) return;
+    finished_ = true;
+    run([] {});
+    // Ahead of every source of the default priority, libatspi's among them: a turn of the loop
+    // that runs it runs nothing of a lower priority, and the loop stops after that turn.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_set_callback(source, runTask, new std::function<void()>([this, &last] {
+        last();
+        g_main_loop_quit(loop_);
+    }), deleteTask);
+    g_source_attach(source, context_);
+    g_source_unref(source);
+    thread_.join();
 }
 
 }  // namespace brantle::linux_capture

@@ -18,7 +18,7 @@ namespace brantle::linux_capture {
 class AccessibilityThread {
   public:
     AccessibilityThread();
-    // Runs the tasks given so far, then stops the thread.
+    // Finishes the thread (see finish) unless that was done.
     ~AccessibilityThread();
     AccessibilityThread(const AccessibilityThread&) = delete;
     AccessibilityThread& operator=(const AccessibilityThread&) = delete;
@@ -27,12 +27,18 @@ class AccessibilityThread {
     void post(std::function<void()> task);
     // Runs `task` on the thread and waits for it, however long it takes.
     void run(const std::function<void()>& task);
+    // Runs the tasks given so far, then `last`, and stops the thread. Nothing else waiting on
+    // the thread's context is handled after `last`: once libatspi was shut down there, a message
+    // still queued on one of its connections would be handled by a library no longer started.
+    // Tasks given after `last` began are never run.
+    void finish(const std::function<void()>& last);
     bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
   private:
     GMainContext* context_;
     GMainLoop* loop_;
     std::thread thread_;
+    bool finished_ = false;
 };
 
 // One task's answer, handed from the thread to the one thread that waits for it. A waiter

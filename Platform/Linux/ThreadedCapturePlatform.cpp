@@ -81,9 +81,10 @@ ThreadedCapturePlatform::ThreadedCapturePlatform(LinuxCapturePlatformOptions opt
 
 ThreadedCapturePlatform::~ThreadedCapturePlatform() {
     *alive_ = false;
-    // The elements remembered go back to the platform's thread first, then the platform.
+    // The elements remembered go back to the platform's thread first, then the platform, and
+    // the thread stops with it.
     lastAnswers_.clear();
-    thread_.run([this] {
+    thread_.finish([this] {
         platform_.reset();
         setOwningContext(nullptr);
     });
