@@ -1,5 +1,7 @@
 #include "Platform/Linux/LinuxCapturePlatformImpl.h"
 
+#include "Platform/Linux/ApplicationPlaceholders.h"
+
 namespace brantle::linux_capture {
 
 // The capture service's questions about one element of the accessibility tree; its text is
@@ -8,7 +10,7 @@ namespace brantle::linux_capture {
 Element LinuxCapturePlatform::applicationElement(ProcessID pid) {
     if (AccessibleRef app = applications_.applicationObject(pid)) return makeElement(app.get());
     // Not on the accessibility bus: an element every request fails on.
-    return Element("pid:" + std::to_string(pid));
+    return ApplicationPlaceholders::placeholderFor(pid);
 }
 
 std::optional<ProcessID> LinuxCapturePlatform::processID(const Element& element) {

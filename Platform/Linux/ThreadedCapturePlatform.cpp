@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "Platform/Linux/LinuxCapturePlatformImpl.h"
+#include "Platform/Linux/ScanPace.h"
 
 namespace brantle::linux_capture {
 namespace {
@@ -242,10 +243,42 @@ void ThreadedCapturePlatform::removeWorkspaceObserver(WorkspaceToken token) {
 // --- Elements ------------------------------------------------------------------------------
 
 Element ThreadedCapturePlatform::applicationElement(ProcessID pid) {
+    const LateAnswer<Element> late{nullptr, [this, pid](Element& object) { takeInApplication(pid, object); }};
     const std::optional<Element> element = ask<Element>(
-        [pid](LinuxCapturePlatform& platform) { return platform.applicationElement(pid); }, kSetUpTime);
-    // Not answered: an element every request fails on, as for an application off the bus.
-    return element.value_or(Element("pid:" + std::to_string(pid)));
+        [pid](LinuxCapturePlatform& platform) { return platform.applicationElement(pid); }, kSetUpTime, late);
+    if (element && !ApplicationPlaceholders::processOf(*element)) {
+        placeholders_.forget(pid);
+        return *element;
+    }
+    // Not answered in time, or not on the bus (yet).
+    placeholders_.expect(pid, monotonicSeconds());
+    return ApplicationPlaceholders::placeholderFor(pid);
+}
+
+Element ThreadedCapturePlatform::resolved(const Element& element) {
+    const std::optional<ProcessID> pid = ApplicationPlaceholders::processOf(element);
+    if (!pid) return element;
+    if (placeholders_.dueForAsking(*pid, monotonicSeconds())) {
+        const LateAnswer<Element> late{nullptr,
+                                       [this, pid = *pid](Element& object) { takeInApplication(pid, object); }};
+        if (std::optional<Element> object = ask<Element>(
+                [pid = *pid](LinuxCapturePlatform& platform) { return platform.applicationElement(pid); },
+                kAnswerTime, late)) {
+            takeInApplication(*pid, *object);
+        }
+    }
+    return placeholders_.objectOf(*pid).value_or(element);
+}
+
+void ThreadedCapturePlatform::takeInApplication(ProcessID pid, const Element& object) {
+    std::vector<ApplicationPlaceholders::Registration> kept = placeholders_.found(pid, object);
+    if (!placeholders_.objectOf(pid)) return;
+    std::erase_if(kept, [this](const auto& registration) { return !observers_.contains(registration.first); });
+    tell([object, kept = std::move(kept)](LinuxCapturePlatform& platform) {
+        // Some toolkits build their tree only once somebody asks, as when it came to the front.
+        (void)platform.role(object);
+        for (const auto& [observer, notification] : kept) (void)platform.addNotification(observer, object, notification);
+    });
 }
 
 void ThreadedCapturePlatform::setGlobalMessagingTimeout(double seconds) {
@@ -258,7 +291,8 @@ std::optional<ProcessID> ThreadedCapturePlatform::processID(const Element& eleme
     });
 }
 
-std::optional<Role> ThreadedCapturePlatform::role(const Element& element) {
+std::optional<Role> ThreadedCapturePlatform::role(const Element& asked) {
+    const Element element = resolved(asked);
     return recall<std::optional<Role>>(keyOf("role", element),
                                        [element](LinuxCapturePlatform& platform) { return platform.role(element); });
 }
@@ -281,7 +315,8 @@ std::optional<bool> ThreadedCapturePlatform::isEditable(const Element& element) 
     });
 }
 
-std::optional<Element> ThreadedCapturePlatform::focusedElement(const Element& application) {
+std::optional<Element> ThreadedCapturePlatform::focusedElement(const Element& asked) {
+    const Element application = resolved(asked);
     return recall<std::optional<Element>>(keyOf("focused", application), [application](LinuxCapturePlatform& platform) {
         return platform.focusedElement(application);
     });
@@ -364,8 +399,14 @@ std::optional<ObserverID> ThreadedCapturePlatform::createObserver(ProcessID pid,
     return *created;
 }
 
-bool ThreadedCapturePlatform::addNotification(ObserverID observer, const Element& element,
+bool ThreadedCapturePlatform::addNotification(ObserverID observer, const Element& asked,
                                               Notification notification) {
+    const Element element = resolved(asked);
+    if (const std::optional<ProcessID> pid = ApplicationPlaceholders::processOf(element)) {
+        // Asked for on the application's object once that is had.
+        placeholders_.keep(*pid, {observer, notification});
+        return true;
+    }
     const auto added = ask<bool>(
         [observer, element, notification](LinuxCapturePlatform& platform) {
             return platform.addNotification(observer, element, notification);
@@ -377,14 +418,20 @@ bool ThreadedCapturePlatform::addNotification(ObserverID observer, const Element
     return false;
 }
 
-void ThreadedCapturePlatform::removeNotification(ObserverID observer, const Element& element,
+void ThreadedCapturePlatform::removeNotification(ObserverID observer, const Element& asked,
                                                  Notification notification) {
+    const Element element = resolved(asked);
+    if (const std::optional<ProcessID> pid = ApplicationPlaceholders::processOf(element)) {
+        placeholders_.drop(*pid, {observer, notification});
+        return;
+    }
     tell([observer, element, notification](LinuxCapturePlatform& platform) {
         platform.removeNotification(observer, element, notification);
     });
 }
 
 void ThreadedCapturePlatform::releaseObserver(ObserverID observer) {
+    placeholders_.dropObserver(observer);
     if (const auto found = observers_.find(observer); found != observers_.end()) {
         *found->second = false;
         observers_.erase(found);

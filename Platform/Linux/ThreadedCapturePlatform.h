@@ -13,6 +13,7 @@
 
 #include "Platform/Capture/CapturePlatform.h"
 #include "Platform/Linux/AccessibilityThread.h"
+#include "Platform/Linux/ApplicationPlaceholders.h"
 #include "Platform/Linux/LinuxCapturePlatform.h"
 
 namespace brantle::linux_capture {
@@ -117,6 +118,10 @@ class ThreadedCapturePlatform final : public CapturePlatform {
     Result recall(const std::string& key, std::function<Result(LinuxCapturePlatform&)> question);
     // Runs `command` on the platform's thread later, in order with every question.
     void tell(std::function<void(LinuxCapturePlatform&)> command);
+    // The application's object in place of its placeholder, once had; asked for again now and
+    // then, waited for no longer than any question.
+    Element resolved(const Element& element);
+    void takeInApplication(ProcessID pid, const Element& object);
 
     std::function<std::optional<std::u16string>()> clipboardText_;
     double focusLossGrace_ = 0;
@@ -135,6 +140,7 @@ class ThreadedCapturePlatform final : public CapturePlatform {
     void remember(const std::string& key, const Result& answer, std::uint64_t question);
     std::unordered_map<std::string, RememberedAnswer> lastAnswers_;
     std::uint64_t questionsAsked_ = 0;
+    ApplicationPlaceholders placeholders_;
     // Callbacks that arrive after what they were for was given up are dropped: each owner's flag
     // is cleared then, on this thread.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
