@@ -29,7 +29,7 @@ std::optional<ProcessID> ApplicationPlaceholders::processOf(const Element& eleme
 }
 
 void ApplicationPlaceholders::expect(ProcessID pid, double now) {
-    expected_.insert_or_assign(pid, Expected{std::nullopt, now, kScanInterval, {}});
+    expected_.insert_or_assign(pid, Expected{std::nullopt, now, {}});
 }
 
 std::optional<Element> ApplicationPlaceholders::objectOf(ProcessID pid) const {
@@ -41,10 +41,8 @@ std::optional<Element> ApplicationPlaceholders::objectOf(ProcessID pid) const {
 bool ApplicationPlaceholders::dueForAsking(ProcessID pid, double now) {
     const auto found = expected_.find(pid);
     if (found == expected_.end() || found->second.object) return false;
-    Expected& expected = found->second;
-    if (now - expected.askedAt < expected.interval) return false;
-    expected.askedAt = now;
-    expected.interval = std::min(expected.interval * 2, kLongestScanInterval);
+    if (now - found->second.askedAt < kScanInterval) return false;
+    found->second.askedAt = now;
     return true;
 }
 

@@ -28,8 +28,9 @@ class ApplicationPlaceholders {
     void forget(ProcessID pid) { expected_.erase(pid); }
     // The application's object, once had.
     std::optional<Element> objectOf(ProcessID pid) const;
-    // Whether the object is to be asked for again: seldom, and more seldom while it is not had,
-    // as an application that never joins the bus may stay in front for hours. Counts as asked.
+    // Whether the object is to be asked for again, about once a second (what is typed before it
+    // is had is not recorded; asking costs a question to the bus while the application is not
+    // on it). Counts as asked.
     bool dueForAsking(ProcessID pid, double now);
     // The object was had (a placeholder is no object); returns the registrations to make on it.
     std::vector<Registration> found(ProcessID pid, const Element& object);
@@ -42,7 +43,6 @@ class ApplicationPlaceholders {
     struct Expected {
         std::optional<Element> object;
         double askedAt = 0;
-        double interval = 0;
         std::vector<Registration> registrations;
     };
     std::map<ProcessID, Expected> expected_;

@@ -18,15 +18,14 @@ TEST(ApplicationPlaceholders, OnlyAPlaceholderNamesAProcess) {
     }
 }
 
-TEST(ApplicationPlaceholders, AsksAgainMoreSeldomUntilTheObjectIsHad) {
+TEST(ApplicationPlaceholders, AsksAgainEverySecondUntilTheObjectIsHad) {
     ApplicationPlaceholders placeholders;
     EXPECT_FALSE(placeholders.dueForAsking(7, 100.0)) << "nothing expected";
     placeholders.expect(7, 0.0);
     struct Step {
         double at;
         bool due;
-    } const steps[] = {{0.5, false}, {1.0, true}, {2.5, false}, {3.0, true}, {6.9, false}, {7.0, true},
-                       {14.9, false}, {15.0, true}, {22.9, false}, {23.0, true}};
+    } const steps[] = {{0.5, false}, {1.0, true}, {1.5, false}, {1.9, false}, {2.2, true}, {60.0, true}, {60.9, false}};
     for (const Step& step : steps) EXPECT_EQ(placeholders.dueForAsking(7, step.at), step.due) << step.at;
 
     const Element object(":1.7/org/a11y/atspi/accessible/root", std::make_shared<int>(0));

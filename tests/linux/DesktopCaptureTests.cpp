@@ -17,6 +17,7 @@
 #include "tests/linux/DesktopSession.h"
 #include "tests/linux/JournalOnDisk.h"
 #include "tests/linux/LongText.h"
+#include "tests/linux/WindowManager.h"
 #include "tests/linux/WindowPing.h"
 
 namespace {
@@ -157,6 +158,15 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
     // libdbus's pending calls behind, reported at exit from inside libdbus.
     void startRecording(const TestApplication& target, std::unique_ptr<Child>& program,
                         bool checkLeaks = true) {
+        ASSERT_NO_FATAL_FAILURE(startProgram(target, program, checkLeaks));
+        const size_t seen = session_->trace().size();
+        ASSERT_TRUE(focusWindow(target.windowTitle));
+        ASSERT_TRUE(session_->waitForTrace(
+            "baseline bundle=" + target.desktopID + " role=AXTextField", seen, 10s))
+            << session_->trace();
+    }
+    // Starts the program recording `target`, with nothing brought to the front.
+    void startProgram(const TestApplication& target, std::unique_ptr<Child>& program, bool checkLeaks = true) {
         // The sanitizers' settings of the test run, with the reports from system libraries
         // that only the desktop program loads left out.
         const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
@@ -168,11 +178,6 @@ class DesktopCapture : public ::testing::TestWithParam<TestApplication> {
             << readFile(session_->programOutput()) << session_->trace();
         // The program's own window may have taken the focus when it appeared.
         pause(500ms);
-        const size_t seen = session_->trace().size();
-        ASSERT_TRUE(focusWindow(target.windowTitle));
-        ASSERT_TRUE(session_->waitForTrace(
-            "baseline bundle=" + target.desktopID + " role=AXTextField", seen, 10s))
-            << session_->trace();
     }
     // Launches the test application, starts recording it and types `text` into its
     // single-line field. Leak checks are off (see startRecording): these tests make the
@@ -317,6 +322,33 @@ TEST_P(DesktopCapture, TypingIntoABusyApplicationIsKept) {
     EXPECT_EQ(trace.find("baseline"), std::string::npos)
         << "the field was never given up while the application was busy\n" << trace;
     expectOneRecordTyped(*program, single.text);
+}
+
+// An application whose accessibility starts only after it came to the front (a browser's starts
+// once it learns that the bus is asked for, which takes a while when it is busy starting) is
+// followed from then on, and what is typed into it then is recorded.
+TEST_P(DesktopCapture, AnApplicationThatJoinsTheBusLateIsFollowedOnceItDoes) {
+    const TestApplication& target = GetParam();
+    if (target.name != "GTK") GTEST_SKIP() << "a GTK application can start its accessibility late itself";
+    const SessionFolder& session = *session_;
+    // Its window is told active by the window manager alone, as it announces nothing itself.
+    const std::unique_ptr<Child> windowManager = startWindowManager(session);
+    std::unique_ptr<Child> app = session.launch(target, {"NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(waitFor(session.applicationOutput(target), "ready", 10s));
+    Field single{app.get(), session.applicationOutput(target), "single", "", target.desktopID};
+    std::unique_ptr<Child> program;
+    ASSERT_NO_FATAL_FAILURE(startProgram(target, program));
+
+    const size_t seen = session.trace().size();
+    const std::string window = waitForWindow("--name '" + target.windowTitle + "'", 10s);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(activateWindow(window));
+    ASSERT_TRUE(session.waitForTrace("front bundle=" + target.desktopID, seen, 10s)) << session.trace();
+    ASSERT_NO_FATAL_FAILURE(command(single, "join accessibility", "joined"));
+    ASSERT_TRUE(session.waitForTrace("baseline bundle=" + target.desktopID + " role=AXTextField", seen, 20s))
+        << session.trace().substr(seen);
+    ASSERT_NO_FATAL_FAILURE(type(single, kGreeting));
+    expectOneRecordTyped(*program, kGreeting);
 }
 
 // A call into an application that stopped answering waits on the program's own accessibility

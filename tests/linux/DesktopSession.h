@@ -195,11 +195,13 @@ class SessionFolder {
     // The GTK application is found through its installed desktop entry (the executable
     // matches), the Qt one through the entry GIO says it launched. Its standard output is
     // "<name>.out" in this folder.
-    std::unique_ptr<Child> launch(const TestApplication& app) const {
+    // `extraEnvironment` comes before everything else.
+    std::unique_ptr<Child> launch(const TestApplication& app, std::vector<std::string> extraEnvironment = {}) const {
         const fs::path entry = root_ / "data" / "applications" / (app.desktopID + ".desktop");
         std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=" << app.name
                              << " test\nExec=" << app.binary << "\n";
-        std::vector<std::string> variables = environment();
+        std::vector<std::string> variables = std::move(extraEnvironment);
+        for (std::string& variable : environment()) variables.push_back(std::move(variable));
         std::vector<std::string> command{app.binary};
         if (app.name == "Qt") {
             const fs::path launched = root_ / (app.desktopID + ".desktop");

@@ -6,9 +6,10 @@
 //   fill N      (the multi-line field holds N characters: lines of 99 letters and a line feed)
 //   reveal      (the password field shows its text, as a "show password" button does)
 //   stall MS    (the main loop stops answering for MS milliseconds, as a busy application's)
+//   join accessibility  (started with NO_AT_BRIDGE=1, it joins the accessibility bus only now)
 //   state TOKEN FIELD
-// and prints "ready" once its window is shown, "focused NAME", "filled N", "revealed" and
-// "stalled" when done, and
+// and prints "ready" once its window is shown, "focused NAME", "filled N", "revealed",
+// "stalled" and "joined" when done, and
 // "state TOKEN focus=NAME menu=closed|open|paste text=TEXT" for a state query: the field with
 // the keyboard focus ("none" for another widget), whether the Edit menu is open and Paste
 // highlighted in it, and FIELD's text with backslashes doubled and line feeds as "\n". A test
@@ -18,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include <atk-bridge.h>
 #include <gtk/gtk.h>
 
 #include "tests/linux/LongText.h"
@@ -78,6 +80,11 @@ gboolean readCommand(GIOChannel* channel, GIOCondition, gpointer) {
     } else if (command.rfind("stall ", 0) == 0) {
         g_usleep(static_cast<gulong>(std::stoul(command.substr(6)) * 1000));
         std::printf("stalled\n");
+        std::fflush(stdout);
+    } else if (command == "join accessibility") {
+        g_unsetenv("NO_AT_BRIDGE");
+        atk_bridge_adaptor_init(nullptr, nullptr);
+        std::printf("joined\n");
         std::fflush(stdout);
     } else if (command.rfind("state ", 0) == 0) {
         const std::string rest = command.substr(6);
