@@ -15,6 +15,10 @@ struct LinuxCapturePlatformOptions {
     std::function<std::optional<std::u16string>()> clipboardText;
     // This program's own desktop-entry id; found from the process like any other when unset.
     std::optional<std::string> ownDesktopID;
+    // Called once, like the other callbacks, when a new accessibility bus replaced the one in
+    // use (its launcher restarted): libatspi cannot move to another bus within one process, so
+    // only a new start of the program records again. Unset, standard error says so.
+    std::function<void()> accessibilityBusReplaced;
 };
 
 // The capture platform of a Linux desktop session: AT-SPI for the active application, its

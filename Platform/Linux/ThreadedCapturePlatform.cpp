@@ -65,6 +65,13 @@ ThreadedCapturePlatform::ThreadedCapturePlatform(LinuxCapturePlatformOptions opt
     : clipboardText_(std::move(options.clipboardText)) {
     // The clipboard belongs to the toolkit of this thread.
     options.clipboardText = nullptr;
+    if (options.accessibilityBusReplaced) {
+        options.accessibilityBusReplaced = [replaced = std::move(options.accessibilityBusReplaced), alive = alive_] {
+            onServiceThread([replaced, alive] {
+                if (*alive) replaced();
+            });
+        };
+    }
     thread_.run([this, &options] {
         setOwningContext(g_main_context_get_thread_default());
         platform_ = std::make_unique<LinuxCapturePlatform>(std::move(options));

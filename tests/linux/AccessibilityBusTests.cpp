@@ -22,6 +22,7 @@ using namespace brantle::desktop_session;
 const TestApplication kGtk{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test", "org.brantle.GtkTest"};
 
 constexpr const char* kBeforeRestart = "before the restart";
+constexpr const char* kAfterRestart = "typed on the new bus";
 
 bool hasOwner(const std::string& bus, const std::string& name) {
     return output("dbus-send " + bus +
@@ -93,7 +94,7 @@ class AccessibilityBusLife : public ::testing::Test {
         session_.emplace(fs::temp_directory_path() /
                          ("brantle-bus-" + std::to_string(getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        ASSERT_TRUE(prepareKeyboard(kBeforeRestart));
+        ASSERT_TRUE(prepareKeyboard(std::string(kBeforeRestart) + kAfterRestart));
         bus_.emplace(*session_);
     }
     void TearDown() override {
@@ -156,10 +157,10 @@ TEST_F(AccessibilityBusLife, TheDemonstrationRunsWithoutABus) {
 }
 
 // Recording waits for a bus that is not there and starts once it appears, without a restart of
-// the program. When the bus is later replaced by a new one, the program says that it needs a
-// restart to go on (libatspi cannot move to another bus within one process) and records nothing
-// wrongly meanwhile; the record open before is kept.
-TEST_F(AccessibilityBusLife, RecordingStartsOnceTheBusAppears) {
+// the program. When the bus is later replaced by a new one, which libatspi cannot move to
+// within one process, the program saves, starts itself again in the same process and records
+// on the new bus; the record open before is kept.
+TEST_F(AccessibilityBusLife, RecordingStartsOnceTheBusAppearsAndGoesOnOnANewOne) {
     std::unique_ptr<Child> program = startProgram({"--validation-target", kGtk.desktopID,
                                                    "--data-directory", session_->records().string(),
                                                    "--capture-diagnostics"});
@@ -177,14 +178,20 @@ TEST_F(AccessibilityBusLife, RecordingStartsOnceTheBusAppears) {
 
     ASSERT_NO_FATAL_FAILURE(bus_->stop());
     first.reset();
+    const size_t beforeNewBus = session_->trace().size();
     ASSERT_NO_FATAL_FAILURE(bus_->start());
-    ASSERT_TRUE(session_->waitForTrace("请重新启动 Brantle", 0, 30s)) << session_->trace();
-    EXPECT_TRUE(isAlive(program->pid()));
+    ASSERT_TRUE(session_->waitForTrace("Brantle 将重新启动", beforeNewBus, 30s)) << session_->trace();
+    const size_t restarting = session_->trace().find("Brantle 将重新启动", beforeNewBus);
+    ASSERT_TRUE(session_->waitForTrace("] start", restarting, 30s)) << session_->trace().substr(beforeNewBus);
+    EXPECT_TRUE(isAlive(program->pid())) << "started again in the same process";
+    std::unique_ptr<Child> second;
+    ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(second, kAfterRestart));
 
     EXPECT_EQ(program->stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
     const std::vector<brantle::InputRecord> records = storedRecords(session_->records());
-    ASSERT_EQ(records.size(), 1U);
+    ASSERT_EQ(records.size(), 2U);
     EXPECT_EQ(records[0].text(), kBeforeRestart);
+    EXPECT_EQ(records[1].text(), kAfterRestart);
 }
 
 }  // namespace
