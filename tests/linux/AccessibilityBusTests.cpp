@@ -64,12 +64,14 @@ class AccessibilityBus {
             output("dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus "
                    "org.a11y.Bus.GetAddress | tr -d '[:space:]'");
         ASSERT_FALSE(address.empty());
-        registry_ = std::make_unique<Child>(
-            std::vector<std::string>{"/usr/libexec/at-spi2-registryd"},
-            session_.root() / "registry.out", std::vector<std::string>{"AT_SPI_BUS_ADDRESS=" + address});
-        ASSERT_TRUE(waitUntil([&] { return hasOwner("--bus=" + address, "org.a11y.atspi.Registry"); },
-                              20s))
-            << "the registry answers on the bus";
+        address_ = address;
+        ASSERT_NO_FATAL_FAILURE(startRegistry());
+    }
+    // The registry alone, on the same bus.
+    void restartRegistry() {
+        registry_.reset();
+        ASSERT_TRUE(waitUntil([&] { return !hasOwner("--bus=" + address_, "org.a11y.atspi.Registry"); }, 20s));
+        ASSERT_NO_FATAL_FAILURE(startRegistry());
     }
     void stop() {
         registry_.reset();
@@ -78,7 +80,16 @@ class AccessibilityBus {
     }
 
   private:
+    void startRegistry() {
+        registry_ = std::make_unique<Child>(std::vector<std::string>{"/usr/libexec/at-spi2-registryd"},
+                                            session_.root() / "registry.out",
+                                            std::vector<std::string>{"AT_SPI_BUS_ADDRESS=" + address_});
+        ASSERT_TRUE(waitUntil([&] { return hasOwner("--bus=" + address_, "org.a11y.atspi.Registry"); }, 20s))
+            << "the registry answers on the bus";
+    }
+
     const SessionFolder& session_;
+    std::string address_;
     std::unique_ptr<Child> launcher_;
     std::unique_ptr<Child> registry_;
 };
@@ -186,6 +197,30 @@ TEST_F(AccessibilityBusLife, RecordingStartsOnceTheBusAppearsAndGoesOnOnANewOne)
     EXPECT_TRUE(isAlive(program->pid())) << "started again in the same process";
     std::unique_ptr<Child> second;
     ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(second, kAfterRestart));
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
+    const std::vector<brantle::InputRecord> records = storedRecords(session_->records());
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[0].text(), kBeforeRestart);
+    EXPECT_EQ(records[1].text(), kAfterRestart);
+}
+
+// The registry restarting on the same bus is followed by libatspi: recording goes on, in an
+// application started before the restart and in one started after it.
+TEST_F(AccessibilityBusLife, RecordingGoesOnWhenTheRegistryRestarts) {
+    ASSERT_NO_FATAL_FAILURE(bus_->start());
+    std::unique_ptr<Child> program = startProgram({"--validation-target", kGtk.desktopID,
+                                                   "--data-directory", session_->records().string(),
+                                                   "--capture-diagnostics"});
+    ASSERT_TRUE(session_->waitForTrace("] start", 0, 30s)) << readFile(session_->programOutput()) << session_->trace();
+    std::unique_ptr<Child> first;
+    ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(first, kBeforeRestart));
+
+    ASSERT_NO_FATAL_FAILURE(bus_->restartRegistry());
+    first.reset();
+    std::unique_ptr<Child> second;
+    ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(second, kAfterRestart));
+    EXPECT_EQ(session_->trace().find("将重新启动"), std::string::npos) << "the same bus needs no new start";
 
     EXPECT_EQ(program->stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
     const std::vector<brantle::InputRecord> records = storedRecords(session_->records());
