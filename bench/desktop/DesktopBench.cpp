@@ -87,6 +87,9 @@ std::unique_ptr<RecordsView> openWithFoldedTexts(Journal& j) {
     auto view = openWindow(j);
     QLineEdit* field = view->sidebar()->searchField();
     field->setText(QStringLiteral("x"));
+    // The texts are folded on worker threads; until they are, a keystroke only puts the search
+    // off, and would be timed as next to nothing.
+    while (view->isWaitingForSearch()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     field->clear();
     QCoreApplication::processEvents();
     return view;
