@@ -190,10 +190,13 @@ void TimelineView::setContent(const RecordList& records, const TimelineContent& 
             }
         }
     }
-    // Before the rows change: switching the mode lays out the rows the view holds at that moment,
-    // and in pixel mode that means measuring every one of them.
-    chooseScrollMode(content.recordCount + (withDayHeaders ? content.groups.size() : 0));
+    // Switching the mode lays out the rows the view holds at that moment, and in pixel mode that
+    // means measuring every one of them: to a row at a time before many rows come in, to pixels
+    // only once the few have (from years of records to a few found, say).
+    const size_t rowCount = content.recordCount + (withDayHeaders ? content.groups.size() : 0);
+    if (!scrollsByPixels(rowCount)) chooseScrollMode(rowCount);
     rows_->forget(model_.setContent(records, content, withDayHeaders));
+    if (scrollsByPixels(rowCount)) chooseScrollMode(rowCount);
     placeRowButtons();
     if (!anchor) return;
     const int row = model_.rowOf(*anchor);
@@ -204,9 +207,12 @@ void TimelineView::setContent(const RecordList& records, const TimelineContent& 
     }
 }
 
+bool TimelineView::scrollsByPixels(size_t rowCount) {
+    return rowCount <= static_cast<size_t>(kPixelScrollRows);
+}
+
 void TimelineView::chooseScrollMode(size_t rowCount) {
-    const ScrollMode mode = rowCount <= static_cast<size_t>(kPixelScrollRows) ? QAbstractItemView::ScrollPerPixel
-                                                                                : QAbstractItemView::ScrollPerItem;
+    const ScrollMode mode = scrollsByPixels(rowCount) ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem;
     if (mode == verticalScrollMode()) return;
     setVerticalScrollMode(mode);
     // The view would otherwise step by the height of a row, which may be many screens.

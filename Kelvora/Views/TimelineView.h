@@ -60,6 +60,7 @@ protected:
     void updateGeometries() override;
 
 private:
+    static bool scrollsByPixels(size_t rowCount);
     void chooseScrollMode(size_t rowCount);
     void placeRowButtons();
 

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -611,6 +612,54 @@ TEST_F(RecordsViewTest, SearchTypedWhileTheJournalIsFoldedShowsWhatThePlainSearc
     EXPECT_FALSE(view().isWaitingForSearch());
     EXPECT_EQ(view().content().recordCount, plainCount("CAFE 会"));
     EXPECT_EQ(view().content().groups.front().day, "2024-05-01");
+}
+
+// Counts the rows its view measures.
+class CountingDelegate final : public QStyledItemDelegate {
+public:
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        ++measured;
+        return {400, 80};
+    }
+    mutable int measured = 0;
+};
+
+// Going from a search that lists more records than are scrolled by pixels to one that finds a
+// few measures the few, never the many the view held a moment before (a keystroke took 15 s
+// with 100,000 records).
+TEST_F(RecordsViewTest, NarrowingASearchToAFewRecordsMeasuresOnlyThose) {
+    constexpr int kRecords = 4200;
+    {
+        auto store = RecordStore::open(dataDirectory);
+        ASSERT_TRUE(store);
+        std::vector<RecordMutation> mutations;
+        for (int n = 0; n < kRecords; ++n) {
+            const int day = n % 28 + 1;
+            const std::string key = std::string("2024-04-") + (day < 10 ? "0" : "") + std::to_string(day);
+            const std::string text = std::string(n % 1000 == 0 ? "rare " : "") + "common " + std::to_string(n);
+            mutations.push_back(RecordMutation::upsert(testing::recordOn(key, 10.0 * (n / 28 + 1), text)));
+        }
+        ASSERT_TRUE(store->apply(mutations));
+    }
+    launch();
+    const auto searchFor = [this](const QString& query) {
+        view().sidebar()->searchField()->setText(query);
+        return QTest::qWaitFor([this] {
+            settle();
+            return !view().isWaitingForSearch();
+        }, 120000);
+    };
+    ASSERT_TRUE(searchFor(QStringLiteral("common")));
+    ASSERT_EQ(view().content().recordCount, static_cast<size_t>(kRecords));
+
+    TimelineView* timeline = view().timeline();
+    QAbstractItemDelegate* rows = timeline->itemDelegate();
+    CountingDelegate counting;
+    timeline->setItemDelegate(&counting);
+    ASSERT_TRUE(searchFor(QStringLiteral("rare")));
+    EXPECT_EQ(view().content().recordCount, 5U);
+    EXPECT_LT(counting.measured, 200) << "rows measured for five records and their days";
+    timeline->setItemDelegate(rows);
 }
 
 }  // namespace
