@@ -56,6 +56,9 @@ struct MenuChoiceCase {
     std::string key;       // empty: a click instead
     std::u16string fieldAfter;
     TextOrigin origin;
+    // The platform tells of the focus back on the field (the menu closing under the click or
+    // key) before the click or key itself arrives.
+    bool focusBackFirst = false;
 
     friend std::ostream& operator<<(std::ostream& out, const MenuChoiceCase& c) {
         return out << c.name;
@@ -73,6 +76,7 @@ TEST_P(MenuChoiceTest, CountsAsAPasteOnlyForExactlyTheClipboardsText) {
         platform.postMenuNotification(Notification::menuOpened, "menu");
     }
     if (c.itemHighlighted) platform.postMenuNotification(Notification::menuItemSelected, "item");
+    if (c.focusBackFirst) platform.focus("note");
     if (c.key.empty()) {
         platform.click({5000, 5000});  // the item has no frame to hit
     } else {
@@ -98,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         MenuChoiceCase{"LetterWhileFieldKeepsFocus", false, false, "p", u"xabc", TextOrigin::input},
         MenuChoiceCase{"ClickInFocusedMenu", true, false, "", u"xabc", TextOrigin::paste},
         MenuChoiceCase{"ClickInFocusedMenuOtherText", true, false, "", u"xabd", TextOrigin::input},
-        MenuChoiceCase{"ClickWhileFieldKeepsFocus", false, false, "", u"xabc", TextOrigin::input}),
+        MenuChoiceCase{"ClickWhileFieldKeepsFocus", false, false, "", u"xabc", TextOrigin::input},
+        MenuChoiceCase{"ClickToldAfterTheFocusWentBack", true, false, "", u"xabc", TextOrigin::paste, true},
+        MenuChoiceCase{"LetterToldAfterTheFocusWentBack", true, false, "p", u"xabc", TextOrigin::paste, true},
+        MenuChoiceCase{"LetterToldAfterTheFocusWentBackOtherText", true, false, "p", u"xabd",
+                       TextOrigin::input, true}),
     [](const auto& test) { return test.param.name; });
 
 TEST_F(PossiblePasteTest, AFocusedMenuKeepsTheFieldAndItsRecord) {
