@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "Platform/Capture/CaptureRules.h"
+#include "Platform/Capture/CaptureService.h"
 #include "Platform/Linux/LinuxCapturePlatformImpl.h"
 #include "Platform/Linux/ScanPace.h"
 
@@ -388,9 +390,13 @@ std::optional<UTF16Range> ThreadedCapturePlatform::markedRange(const Element& el
 std::optional<ObserverID> ThreadedCapturePlatform::createObserver(ProcessID pid, NotificationHandler handler) {
     auto live = std::make_shared<bool>(true);
     auto handle = std::make_shared<NotificationHandler>(std::move(handler));
-    NotificationHandler relay = [handle, live, alive = alive_](const Element& element, Notification notification) {
-        onServiceThread([handle, live, alive, element, notification] {
-            if (*alive && *live) (*handle)(element, notification);
+    NotificationHandler relay = [this, pid, handle, live, alive = alive_](const Element& element,
+                                                                         Notification notification) {
+        NotificationAnswers answers = answersFor(pid, element, notification);
+        onServiceThread([this, handle, live, alive, element, notification, answers = std::move(answers)] {
+            if (!*alive || !*live) return;
+            takeIn(answers);
+            (*handle)(element, notification);
         });
     };
     const auto created = ask<std::optional<ObserverID>>(
@@ -404,6 +410,55 @@ std::optional<ObserverID> ThreadedCapturePlatform::createObserver(ProcessID pid,
     if (!created || !*created) return std::nullopt;
     observers_.emplace(**created, live);
     return *created;
+}
+
+ThreadedCapturePlatform::NotificationAnswers ThreadedCapturePlatform::answersFor(ProcessID pid, const Element& element,
+                                                                            Notification notification) {
+    NotificationAnswers answers;
+    LinuxCapturePlatform& platform = *platform_;
+    if (notification != Notification::menuOpened && notification != Notification::menuItemSelected &&
+        notification != Notification::focusedUIElementChanged) {
+        return answers;
+    }
+    if (notification == Notification::menuItemSelected) {
+        answers.titles.emplace_back(element, platform.title(element));
+        return answers;
+    }
+    // Where the focus went, and what it is: a click or key that follows at once acts on it.
+    const Element application = platform.applicationElement(pid);
+    const std::optional<Element> focused = platform.focusedElement(application);
+    answers.focused.emplace_back(application, focused);
+    if (focused && !(*focused == element)) answers.roles.emplace_back(*focused, platform.role(*focused));
+    answers.roles.emplace_back(element, platform.role(element));
+    if (notification != Notification::menuOpened || answers.roles.back().second != Role::menu) return answers;
+    // What the service reads of a menu as it opens: its items' titles, and where those that paste are.
+    const std::optional<std::vector<Element>> children = platform.children(element);
+    answers.children.emplace_back(element, children);
+    if (!children) return answers;
+    for (size_t index = 0; index < std::min(children->size(), CaptureService::kMenuChildrenExamined); ++index) {
+        const Element& item = (*children)[index];
+        const std::optional<std::string> title = platform.title(item);
+        answers.titles.emplace_back(item, title);
+        if (!title || !hasPasteTitle(*title)) continue;
+        answers.positions.emplace_back(item, platform.position(item));
+        answers.sizes.emplace_back(item, platform.size(item));
+    }
+    return answers;
+}
+
+void ThreadedCapturePlatform::takeIn(const NotificationAnswers& answers) {
+    const std::uint64_t question = ++questionsAsked_;
+    const auto rememberAll = [&](std::string_view name, const auto& pairs) {
+        for (const auto& [element, answer] : pairs) {
+            if (const std::string key = keyOf(name, element); !key.empty()) remember(key, answer, question);
+        }
+    };
+    rememberAll("focused", answers.focused);
+    rememberAll("role", answers.roles);
+    rememberAll("children", answers.children);
+    rememberAll("title", answers.titles);
+    rememberAll("position", answers.positions);
+    rememberAll("size", answers.sizes);
 }
 
 bool ThreadedCapturePlatform::addNotification(ObserverID observer, const Element& asked,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Capture/CapturePlatform.h"
@@ -118,6 +119,24 @@ class ThreadedCapturePlatform final : public CapturePlatform {
     Result recall(const std::string& key, std::function<Result(LinuxCapturePlatform&)> question);
     // Runs `command` on the platform's thread later, in order with every question.
     void tell(std::function<void(LinuxCapturePlatform&)> command);
+    // What the capture service asks first about a notification (where the application's
+    // focus is now, the element's role; for a menu opening, its items' titles and where those
+    // that paste are). They are answered on
+    // the platform's thread as the notification is handed on, as they were in the handler
+    // before the thread, and remembered before the service hears of it: an application busy
+    // opening a menu does not answer them in time when the service asks.
+    template <typename Answer>
+    using AnswersOf = std::vector<std::pair<Element, Answer>>;
+    struct NotificationAnswers {
+        AnswersOf<std::optional<Element>> focused;
+        AnswersOf<std::optional<Role>> roles;
+        AnswersOf<std::optional<std::vector<Element>>> children;
+        AnswersOf<std::optional<std::string>> titles;
+        AnswersOf<std::optional<Point>> positions;
+        AnswersOf<std::optional<Size>> sizes;
+    };
+    NotificationAnswers answersFor(ProcessID pid, const Element& element, Notification notification);
+    void takeIn(const NotificationAnswers& answers);
     // The application's object in place of its placeholder, once had; asked for again now and
     // then, waited for no longer than any question.
     Element resolved(const Element& element);
