@@ -73,6 +73,13 @@ class AccessibilityBus {
         ASSERT_TRUE(waitUntil([&] { return !hasOwner("--bus=" + address_, "org.a11y.atspi.Registry"); }, 20s));
         ASSERT_NO_FATAL_FAILURE(startRegistry());
     }
+    // The events clients listen to, as the registry hands them to applications: a sender and
+    // an event type each.
+    std::string registeredEvents() const {
+        return output("dbus-send --bus=" + address_ +
+                      " --print-reply=literal --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry "
+                      "org.a11y.atspi.Registry.GetRegisteredEvents 2>&1");
+    }
     void stop() {
         registry_.reset();
         launcher_.reset();
@@ -203,6 +210,38 @@ TEST_F(AccessibilityBusLife, RecordingStartsOnceTheBusAppearsAndGoesOnOnANewOne)
     ASSERT_EQ(records.size(), 2U);
     EXPECT_EQ(records[0].text(), kBeforeRestart);
     EXPECT_EQ(records[1].text(), kAfterRestart);
+}
+
+// Applications send their events (Qt's text events carry what is typed, a password's too) only
+// to clients that listen: before setup nothing is listened to; recording listens to window
+// events, and to text events once it follows a field.
+TEST_F(AccessibilityBusLife, EventsAreListenedToOnlyWhileRecording) {
+    ASSERT_NO_FATAL_FAILURE(bus_->start());
+    const auto listensTo = [&](const std::string& type) {
+        return bus_->registeredEvents().find(type) != std::string::npos;
+    };
+    ASSERT_NE(bus_->registeredEvents().find("array"), std::string::npos)
+        << "the registry answers: " << bus_->registeredEvents();
+    ASSERT_FALSE(listensTo("Window:Activate")) << bus_->registeredEvents();
+    std::unique_ptr<Child> waitingForSetup = startProgram(
+        {"--data-directory", session_->records().string(), "--capture-diagnostics"});
+    ASSERT_TRUE(waitForWindowOf(*waitingForSetup))
+        << readFile(session_->programOutput()) << session_->trace();
+    EXPECT_EQ(session_->trace().find("] start"), std::string::npos) << session_->trace();
+    EXPECT_FALSE(listensTo("Window:Activate")) << bus_->registeredEvents();
+    EXPECT_FALSE(listensTo("Object:TextChanged")) << bus_->registeredEvents();
+    EXPECT_FALSE(listensTo("Object:StateChanged:Focused")) << bus_->registeredEvents();
+    EXPECT_EQ(waitingForSetup->stop(20s), 0) << readFile(session_->programOutput());
+
+    std::unique_ptr<Child> program = startProgram({"--validation-target", kGtk.desktopID,
+                                                   "--data-directory", session_->records().string(),
+                                                   "--capture-diagnostics"});
+    ASSERT_TRUE(session_->waitForTrace("] start", 0, 30s)) << readFile(session_->programOutput()) << session_->trace();
+    EXPECT_TRUE(waitUntil([&] { return listensTo("Window:Activate"); }, 20s)) << bus_->registeredEvents();
+    std::unique_ptr<Child> application;
+    ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(application, kBeforeRestart));
+    EXPECT_TRUE(listensTo("Object:TextChanged")) << bus_->registeredEvents();
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
 }
 
 // The registry restarting on the same bus is followed by libatspi: recording goes on, in an
