@@ -23,6 +23,7 @@ const TestApplication kGtk{"GTK", BRANTLE_GTK_TEST_APP, "Brantle GTK test", "org
 
 constexpr const char* kBeforeRestart = "before the restart";
 constexpr const char* kAfterRestart = "typed on the new bus";
+constexpr const char* kOwnWindowText = "said to its own window";
 
 bool hasOwner(const std::string& bus, const std::string& name) {
     return output("dbus-send " + bus +
@@ -112,7 +113,7 @@ class AccessibilityBusLife : public ::testing::Test {
         session_.emplace(fs::temp_directory_path() /
                          ("brantle-bus-" + std::to_string(getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        ASSERT_TRUE(prepareKeyboard(std::string(kBeforeRestart) + kAfterRestart));
+        ASSERT_TRUE(prepareKeyboard(std::string(kBeforeRestart) + kAfterRestart + kOwnWindowText));
         bus_.emplace(*session_);
     }
     void TearDown() override {
@@ -125,12 +126,14 @@ class AccessibilityBusLife : public ::testing::Test {
         }
     }
 
-    std::unique_ptr<Child> startProgram(std::vector<std::string> arguments) const {
+    std::unique_ptr<Child> startProgram(std::vector<std::string> arguments,
+                                        const std::vector<std::string>& extraEnvironment = {}) const {
         const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
         std::vector<std::string> environment{
             std::string("ASAN_OPTIONS=") + (sanitizerOptions ? sanitizerOptions : "") +
             ":suppressions=" BRANTLE_ASAN_SUPPRESSIONS};
         for (const std::string& variable : session_->environment()) environment.push_back(variable);
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
         arguments.insert(arguments.begin(), BRANTLE_PROGRAM);
         return std::make_unique<Child>(arguments, session_->programOutput(), environment);
     }
@@ -242,6 +245,40 @@ TEST_F(AccessibilityBusLife, EventsAreListenedToOnlyWhileRecording) {
     ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(application, kBeforeRestart));
     EXPECT_TRUE(listensTo("Object:TextChanged")) << bus_->registeredEvents();
     EXPECT_EQ(program->stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
+}
+
+// The program's own window in front is never followed as an application to record: what is
+// typed into it lands nowhere, and the application in front next is recorded as before. Its
+// windows are on the accessibility bus, as for a screen reader's user.
+TEST_F(AccessibilityBusLife, TheProgramsOwnWindowIsNeverRecorded) {
+    ASSERT_NO_FATAL_FAILURE(bus_->start());
+    std::unique_ptr<Child> program = startProgram({"--validation-target", kGtk.desktopID,
+                                                   "--data-directory", session_->records().string(),
+                                                   "--capture-diagnostics"},
+                                                  {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    ASSERT_TRUE(session_->waitForTrace("] start", 0, 30s)) << readFile(session_->programOutput()) << session_->trace();
+    ASSERT_TRUE(waitForWindowOf(*program)) << session_->trace();
+    const std::string window = output("xdotool search --onlyvisible --pid " + std::to_string(program->pid()) +
+                                      " 2>/dev/null | head -n 1 | tr -d '\\n'");
+    ASSERT_FALSE(window.empty());
+    size_t seen = session_->trace().size();
+    ASSERT_EQ(run("xdotool windowfocus " + window), 0);
+    ASSERT_TRUE(waitUntil([&] { return output("xdotool getwindowfocus 2>/dev/null").find(window) == 0; }, 20s));
+    ASSERT_EQ(run(std::string("xdotool type --delay 40 '") + kOwnWindowText + "'"), 0);
+    std::unique_ptr<Child> application;
+    ASSERT_NO_FATAL_FAILURE(typeIntoNewApplication(application, kBeforeRestart));
+    const std::string whileOwnInFront = session_->trace().substr(seen);
+    const size_t firstBaseline = whileOwnInFront.find("baseline bundle=");
+    ASSERT_NE(firstBaseline, std::string::npos);
+    EXPECT_EQ(whileOwnInFront.find("baseline bundle=" + kGtk.desktopID), firstBaseline)
+        << "no field of the program's own is followed\n" << whileOwnInFront;
+
+    EXPECT_EQ(program->stop(20s), 0) << readFile(session_->programOutput()) << session_->trace();
+    const std::vector<brantle::InputRecord> records = storedRecords(session_->records());
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].text(), kBeforeRestart);
+    EXPECT_FALSE(anyFileHolds(session_->records(), kOwnWindowText));
+    EXPECT_EQ(session_->trace().find(kOwnWindowText), std::string::npos);
 }
 
 // The registry restarting on the same bus is followed by libatspi: recording goes on, in an
