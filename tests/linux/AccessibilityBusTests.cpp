@@ -139,13 +139,12 @@ class AccessibilityBusLife : public ::testing::Test {
     }
     // Waits until the program shows a window of its own: it started and its event loop runs.
     static bool waitForWindowOf(const Child& program) {
-        return waitUntil(
-            [&] {
-                return !output("xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
-                               " 2>/dev/null")
-                            .empty();
-            },
-            60s);
+        return waitUntil([&] { return !windowOf(program).empty(); }, 60s);
+    }
+    // The first window the program shows, empty while it shows none.
+    static std::string windowOf(const Child& program) {
+        return output("xdotool search --onlyvisible --pid " + std::to_string(program.pid()) +
+                      " 2>/dev/null | head -n 1 | tr -d '\\n'");
     }
     // Starts the test application, types `text` into its single-line field and waits until
     // the program has read all of it.
@@ -258,8 +257,7 @@ TEST_F(AccessibilityBusLife, TheProgramsOwnWindowIsNeverRecorded) {
                                                   {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
     ASSERT_TRUE(session_->waitForTrace("] start", 0, 30s)) << readFile(session_->programOutput()) << session_->trace();
     ASSERT_TRUE(waitForWindowOf(*program)) << session_->trace();
-    const std::string window = output("xdotool search --onlyvisible --pid " + std::to_string(program->pid()) +
-                                      " 2>/dev/null | head -n 1 | tr -d '\\n'");
+    const std::string window = windowOf(*program);
     ASSERT_FALSE(window.empty());
     size_t seen = session_->trace().size();
     ASSERT_EQ(run("xdotool windowfocus " + window), 0);
