@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "DailyMarkdownFormat.h"
+#include "FixedBytes.h"
 #include "MetadataJSON.h"
 #include "RecordExport.h"
 
@@ -151,10 +152,11 @@ std::optional<std::string_view> bodyOfStatedLength(Lines& lines, std::string_vie
 }
 
 // The current line holds a marker and metadata JSON; returns the JSON and advances.
-std::string_view takeMetadataLine(Lines& lines, std::string_view marker) {
+template <const std::string_view& marker>
+std::string_view takeMetadataLine(Lines& lines) {
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
     const std::string_view line = lines.line();
-    if (!line.starts_with(marker) || !line.ends_with(kMarkerEnd)) lines.fail(Message::badMarker);
+    if (!FixedBytes::startsWith<marker>(line) || !FixedBytes::endsWith<kMarkerEnd>(line)) lines.fail(Message::badMarker);
     const std::string_view rest = line.substr(marker.size());
     return rest.size() < kMarkerEnd.size() ? std::string_view()
                                            : rest.substr(0, rest.size() - kMarkerEnd.size());
@@ -200,9 +202,10 @@ std::optional<double> referenceSeconds(std::string_view text) {
 }
 
 // Takes the line that must be present and begin with `prefix`, or fails with `message`.
-void takePrefixedLine(Lines& lines, std::string_view prefix, std::string_view message) {
+template <const std::string_view& prefix>
+void takePrefixedLine(Lines& lines, std::string_view message) {
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
-    if (!lines.line().starts_with(prefix)) lines.fail(message);
+    if (!FixedBytes::startsWith<prefix>(lines.line())) lines.fail(message);
     lines.advance();
 }
 
@@ -211,7 +214,7 @@ void takePrefixedLine(Lines& lines, std::string_view prefix, std::string_view me
 enum class Bodies { byStatedLength, byWalking };
 
 TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
-    const std::string_view json = takeMetadataLine(lines, kRunMarker);
+    const std::string_view json = takeMetadataLine<kRunMarker>(lines);
     const auto metadata = MetadataJSON::parseRunMetadata(json);
     if (!metadata) lines.fail(Message::badMetadata);
     lines.advance();
@@ -223,7 +226,7 @@ TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
     lines.skipEmpty();
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
     const std::string_view opening = lines.line();
-    if (!opening.ends_with(kFenceInfo)) lines.fail(Message::noFence);
+    if (!FixedBytes::endsWith<kFenceInfo>(opening)) lines.fail(Message::noFence);
     const std::string_view fence = opening.substr(0, opening.size() - kFenceInfo.size());
     if (fence.size() < 3 || fence.find_first_not_of('`') != std::string_view::npos) {
         lines.fail(Message::badFence);
@@ -258,7 +261,7 @@ TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
 
 // `metadata` is only room the records of a file read their metadata into in turn.
 InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, MetadataJSON::RecordMetadata& metadata) {
-    const std::string_view json = takeMetadataLine(lines, kRecordMarker);
+    const std::string_view json = takeMetadataLine<kRecordMarker>(lines);
     if (!MetadataJSON::parseRecordMetadata(json, metadata)) lines.fail(Message::badMetadata);
     const auto startedAt = referenceSeconds(metadata.startedAtReferenceSeconds);
     const auto updatedAt = referenceSeconds(metadata.updatedAtReferenceSeconds);
@@ -267,11 +270,11 @@ InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, Metad
     }
     lines.advance();
 
-    takePrefixedLine(lines, kHeadingPrefix, Message::noHeading);
+    takePrefixedLine<kHeadingPrefix>(lines, Message::noHeading);
     lines.skipEmpty();
-    takePrefixedLine(lines, kAppPrefix, Message::noDetails);
-    takePrefixedLine(lines, kTimeZonePrefix, Message::noDetails);
-    takePrefixedLine(lines, kDayPrefix, Message::noDetails);
+    takePrefixedLine<kAppPrefix>(lines, Message::noDetails);
+    takePrefixedLine<kTimeZonePrefix>(lines, Message::noDetails);
+    takePrefixedLine<kDayPrefix>(lines, Message::noDetails);
     lines.skipEmpty();
 
     InputRecord record;
@@ -288,7 +291,7 @@ InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, Metad
     for (std::int64_t i = 0; i < metadata.runCount; ++i) record.runs.push_back(readRun(lines, text, bodies));
 
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
-    if (lines.line() != kEndMarkerLine) lines.fail(Message::noEndMarker);
+    if (!FixedBytes::equals<kEndMarkerLine>(lines.line())) lines.fail(Message::noEndMarker);
     lines.advance();
     lines.skipEmpty();
     return record;
@@ -308,6 +311,11 @@ std::vector<InputRecord> readFile(std::string_view text, Bodies bodies) {
         if (lines.hasLine()) lines.fail(Message::contentAfterEmptyDay);
         return records;
     }
+    // Room for about as many records as a file of this size holds at most (in the writer's
+    // layout a record with a short text takes some 500 bytes). Growing the list as records
+    // came moved them all several times and, for a long day, took fresh memory from the
+    // system for each larger list. The list lives only until its records are taken.
+    records.reserve(text.size() / 512 + 1);
     MetadataJSON::RecordMetadata metadata;
     while (lines.hasLine()) records.push_back(readRecord(lines, text, bodies, metadata));
     const auto byStart = [](const InputRecord& a, const InputRecord& b) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FixedBytes.h"
 #include "MarkdownText.h"
 
 namespace brantle::MetadataJSON {
@@ -107,7 +108,7 @@ public:
     template <size_t Size>
     bool expect(const char (&text)[Size]) {
         constexpr size_t length = Size - 1;
-        if (static_cast<size_t>(end_ - at_) < length || std::memcmp(at_, text, length) != 0) return false;
+        if (static_cast<size_t>(end_ - at_) < length || !FixedBytes::same<length>(at_, text)) return false;
         at_ += length;
         return true;
     }
@@ -134,6 +135,7 @@ public:
     }
 
     Read readInteger(std::int64_t& value) {
+        if (plainInteger(value)) return Read::ok;
         if (!(peek('-') || (at_ < end_ && *at_ >= '0' && *at_ <= '9'))) return skipWrongValue();
         const char* start = at_;
         bool isWhole = true;
@@ -313,6 +315,23 @@ private:
             if (byte != '\\' || !escape(out)) return false;  // else a raw control character
             stretch = at_;
         }
+    }
+
+    // Up to 18 digits, without a sign or a leading zero, that no fraction or exponent follows:
+    // nearly every integer of a file, read where it stands. False, having taken nothing, for
+    // any other value.
+    bool plainInteger(std::int64_t& value) {
+        const char* at = at_;
+        const char* const limit = at_ + std::min<std::ptrdiff_t>(end_ - at_, 18);
+        std::int64_t digitsValue = 0;
+        while (at < limit && static_cast<unsigned>(*at - '0') <= 9) digitsValue = digitsValue * 10 + (*at++ - '0');
+        if (at == at_ || (*at_ == '0' && at - at_ > 1)) return false;
+        if (at < end_ && (static_cast<unsigned>(*at - '0') <= 9 || *at == '.' || *at == 'e' || *at == 'E')) {
+            return false;
+        }
+        at_ = at;
+        value = digitsValue;
+        return true;
     }
 
     // Whole numbers of up to this many characters are well within a double's range.
