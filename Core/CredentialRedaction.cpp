@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -251,25 +254,73 @@ bool literalAround(std::string_view text, size_t at, const LiteralsOfAnchor& ofA
     return false;
 }
 
+// Whether one of the literals of the anchor bytes whose bits are set in `bits` occurs around
+// it, bit 0 standing for the byte at `base`.
+[[gnu::always_inline]] inline bool literalAtAnchors(std::string_view text, size_t base, uint64_t bits,
+                                                    bool strict) {
+    const auto& byAnchor = literalsByAnchor();
+    for (; bits != 0; bits &= bits - 1) {
+        const size_t at = base + static_cast<size_t>(std::countr_zero(bits));
+        const LiteralsOfAnchor& ofAnchor = byAnchor[static_cast<unsigned char>(text[at])];
+        if (ofAnchor.neighboursAllow(text, at) && literalAround(text, at, ofAnchor, strict)) return true;
+    }
+    return false;
+}
+
+#if defined(__x86_64__)
+bool processorHasAVX2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+[[gnu::target("avx2")]] uint32_t anchorBitsAVX2(const char* block) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    __m256i found = _mm256_setzero_si256();
+    for (char anchor : kAnchorBytes) found = _mm256_or_si256(found, _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(anchor)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(found));
+}
+
+// anyLiteral's scan over whole steps of 64 bytes, for processors with AVX2: 32 bytes are
+// compared at once, and one branch is taken for the step. Sets `scanned` to where the caller
+// goes on.
+[[gnu::target("avx2")]] bool anyLiteralAVX2(std::string_view text, bool strict, size_t& scanned) {
+    size_t at = 0;
+    for (; at + 64 <= text.size(); at += 64) {
+        const uint64_t bits = anchorBitsAVX2(text.data() + at) |
+                              static_cast<uint64_t>(anchorBitsAVX2(text.data() + at + 32)) << 32;
+        if (bits != 0 && literalAtAnchors(text, at, bits, strict)) return true;
+    }
+    scanned = at;
+    return false;
+}
+#endif
+
 // Looks at every anchor byte of the text for a literal around it. Not strict: whether any
 // literal occurs at all. Strict: whether one occurs where the pattern could match.
 bool anyLiteral(std::string_view text, bool strict) {
-    const auto& byAnchor = literalsByAnchor();
-    const auto literalAt = [&](size_t at) {
-        const LiteralsOfAnchor& ofAnchor = byAnchor[static_cast<unsigned char>(text[at])];
-        return ofAnchor.neighboursAllow(text, at) && literalAround(text, at, ofAnchor, strict);
-    };
     const size_t size = text.size();
     size_t at = 0;
+#if defined(__x86_64__)
+    if (processorHasAVX2() && anyLiteralAVX2(text, strict, at)) return true;
+#endif
     for (; at + kBlock <= size; at += kBlock) {
-        for (uint32_t bits = anchorBits(text.data() + at); bits != 0; bits &= bits - 1) {
-            if (literalAt(at + static_cast<size_t>(std::countr_zero(bits)))) return true;
+        if (const uint32_t bits = anchorBits(text.data() + at); bits != 0 && literalAtAnchors(text, at, bits, strict)) {
+            return true;
         }
     }
-    for (; at < size; ++at) {
-        if (literalAt(at)) return true;
+    if (at == size) return false;
+    // The last bytes: the block that ends with the text, without the bytes already looked at,
+    // or the whole text, when it is shorter than a block, padded with bytes that are no anchor.
+    if (size >= kBlock) {
+        const uint32_t bits = anchorBits(text.data() + size - kBlock) >> (kBlock - (size - at));
+        return literalAtAnchors(text, at, bits, strict);
     }
-    return false;
+    std::array<char, kBlock> padded{};
+    std::memcpy(padded.data(), text.data(), size);
+    return literalAtAnchors(text, 0, anchorBits(padded.data()), strict);
 }
 
 struct Match {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/regex.h>
 
+#include <array>
 #include <random>
 
 #include "Core/CredentialRedaction.h"
@@ -266,6 +267,32 @@ TEST(CredentialRedaction, PreCheckNeverHidesAMatch) {
         }
     }
     EXPECT_GT(matched, 1000);  // the pieces do make credentials
+}
+
+// The pre-check passes over long texts in steps of several bytes and looks at the last bytes
+// apart: a credential is found wherever it stands against those steps, and a near miss
+// (a sized key one character short) is ruled out wherever it stands.
+TEST(CredentialRedaction, PreCheckFindsACredentialAtEveryOffset) {
+    constexpr std::array<size_t, 6> kSpacesAfter = {0, 1, 15, 16, 33, 64};
+    const std::vector<std::string> credentials = {
+        "ghp_abc", "xoxb-1", "AKIAABCDEFGHIJKLMNOP", "-----BEGIN ", "https://user:pw@host", "sk-ant-api03-x",
+    };
+    for (const std::string& credential : credentials) {
+        for (size_t before = 0; before <= 140; ++before) {
+            for (size_t after : kSpacesAfter) {
+                const std::string text = std::string(before, ' ') + credential + std::string(after, ' ');
+                ASSERT_TRUE(CredentialRedaction::mightContainCredential(text))
+                    << credential << " after " << before << " bytes, before " << after;
+            }
+        }
+    }
+    const std::string nearMiss = "AKIAABCDEFGHIJKLMNO";  // 15 characters after the prefix, not 16
+    for (size_t before = 0; before <= 140; ++before) {
+        for (size_t after : kSpacesAfter) {
+            const std::string text = std::string(before, ' ') + nearMiss + std::string(after, ' ');
+            ASSERT_FALSE(CredentialRedaction::mightContainCredential(text)) << "after " << before << ", before " << after;
+        }
+    }
 }
 
 }  // namespace
