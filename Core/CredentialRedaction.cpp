@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -145,35 +144,52 @@ std::vector<AnchoredLiteral> anchoredLiterals() {
     return all;
 }
 
-// The literals of one anchor byte, with the bytes that can stand next to the anchor in any of
-// them: most anchors in ordinary text ("-" in a date, ":" after a word) are ruled out by a
-// neighbour before a single literal is looked at.
+// The literals of one anchor byte, and for each byte that can stand next to the anchor the
+// literals it can stand in: most anchors in ordinary text ("-" in a date, ":" after a word) are
+// ruled out by a neighbour before a single literal is looked at, and the others are compared
+// only with the literals their neighbours allow.
 struct LiteralsOfAnchor {
-    std::vector<AnchoredLiteral> literals;
-    std::bitset<256> byteBefore;  // of literals whose anchor is not their first byte
-    std::bitset<256> byteAfter;   // of literals that start with their anchor
+    std::vector<AnchoredLiteral> literals;    // at most 32
+    std::array<uint32_t, 256> byByteBefore{};  // literals whose anchor is not their first byte
+    std::array<uint32_t, 256> byByteAfter{};   // literals that start with their anchor
 
-    bool neighboursAllow(std::string_view text, size_t at) const {
-        return (at > 0 && byteBefore[static_cast<unsigned char>(text[at - 1])]) ||
-               (at + 1 < text.size() && byteAfter[static_cast<unsigned char>(text[at + 1])]);
+    // The literals the neighbours of the anchor at `at` allow, one bit each in `literals`' order.
+    uint32_t allowedAt(std::string_view text, size_t at) const {
+        uint32_t allowed = 0;
+        if (at > 0) allowed |= byByteBefore[static_cast<unsigned char>(text[at - 1])];
+        if (at + 1 < text.size()) allowed |= byByteAfter[static_cast<unsigned char>(text[at + 1])];
+        return allowed;
     }
 };
 
+struct AnchorTable {
+    std::array<LiteralsOfAnchor, kAnchorBytes.size()> ofAnchor;
+    std::array<uint8_t, 256> slot{};  // of each anchor byte in ofAnchor
+
+    // `anchor` must be one of the anchor bytes.
+    const LiteralsOfAnchor& of(char anchor) const { return ofAnchor[slot[static_cast<unsigned char>(anchor)]]; }
+};
+
 // The literals by anchor byte.
-const std::array<LiteralsOfAnchor, 256>& literalsByAnchor() {
-    static const std::array<LiteralsOfAnchor, 256> table = [] {
-        std::array<LiteralsOfAnchor, 256> byAnchor;
+const AnchorTable& literalsByAnchor() {
+    static const AnchorTable table = [] {
+        AnchorTable made;
+        for (size_t slot = 0; slot < kAnchorBytes.size(); ++slot) {
+            made.slot[static_cast<unsigned char>(kAnchorBytes[slot])] = static_cast<uint8_t>(slot);
+        }
         for (const AnchoredLiteral& literal : anchoredLiterals()) {
-            LiteralsOfAnchor& entry = byAnchor[static_cast<unsigned char>(literal.text[literal.anchor])];
+            LiteralsOfAnchor& entry = made.ofAnchor[made.slot[static_cast<unsigned char>(literal.text[literal.anchor])]];
+            if (entry.literals.size() == 32) std::abort();  // the bits of a mask are all taken
+            const uint32_t bit = uint32_t{1} << entry.literals.size();
             entry.literals.push_back(literal);
             // Every literal has at least two bytes, so one of the two neighbours is in it.
             if (literal.anchor > 0) {
-                entry.byteBefore.set(static_cast<unsigned char>(literal.text[literal.anchor - 1]));
+                entry.byByteBefore[static_cast<unsigned char>(literal.text[literal.anchor - 1])] |= bit;
             } else {
-                entry.byteAfter.set(static_cast<unsigned char>(literal.text[1]));
+                entry.byByteAfter[static_cast<unsigned char>(literal.text[1])] |= bit;
             }
         }
-        return byAnchor;
+        return made;
     }();
     return table;
 }
@@ -241,10 +257,11 @@ bool literalCouldMatch(std::string_view text, size_t start, const AnchoredLitera
     return true;
 }
 
-// Whether one of the literals of the anchor at `at` occurs around it (and, when `strict`, the
-// pattern could match there).
-bool literalAround(std::string_view text, size_t at, const LiteralsOfAnchor& ofAnchor, bool strict) {
-    for (const AnchoredLiteral& literal : ofAnchor.literals) {
+// Whether one of the `allowed` literals of the anchor at `at` occurs around it (and, when
+// `strict`, the pattern could match there).
+bool literalAround(std::string_view text, size_t at, const LiteralsOfAnchor& ofAnchor, uint32_t allowed, bool strict) {
+    for (; allowed != 0; allowed &= allowed - 1) {
+        const AnchoredLiteral& literal = ofAnchor.literals[static_cast<size_t>(std::countr_zero(allowed))];
         // Its first byte rules out most literals before the whole is compared.
         if (at >= literal.anchor && text[at - literal.anchor] == literal.text.front() &&
             literalCouldMatch(text, at - literal.anchor, literal, strict)) {
@@ -261,8 +278,9 @@ bool literalAround(std::string_view text, size_t at, const LiteralsOfAnchor& ofA
     const auto& byAnchor = literalsByAnchor();
     for (; bits != 0; bits &= bits - 1) {
         const size_t at = base + static_cast<size_t>(std::countr_zero(bits));
-        const LiteralsOfAnchor& ofAnchor = byAnchor[static_cast<unsigned char>(text[at])];
-        if (ofAnchor.neighboursAllow(text, at) && literalAround(text, at, ofAnchor, strict)) return true;
+        const LiteralsOfAnchor& ofAnchor = byAnchor.of(text[at]);
+        const uint32_t allowed = ofAnchor.allowedAt(text, at);
+        if (allowed != 0 && literalAround(text, at, ofAnchor, allowed, strict)) return true;
     }
     return false;
 }
