@@ -311,11 +311,6 @@ std::vector<InputRecord> readFile(std::string_view text, Bodies bodies) {
         if (lines.hasLine()) lines.fail(Message::contentAfterEmptyDay);
         return records;
     }
-    // Room for about as many records as a file of this size holds at most (in the writer's
-    // layout a record with a short text takes some 500 bytes). Growing the list as records
-    // came moved them all several times and, for a long day, took fresh memory from the
-    // system for each larger list. The list lives only until its records are taken.
-    records.reserve(text.size() / 512 + 1);
     MetadataJSON::RecordMetadata metadata;
     while (lines.hasLine()) records.push_back(readRecord(lines, text, bodies, metadata));
     const auto byStart = [](const InputRecord& a, const InputRecord& b) {
