@@ -91,6 +91,10 @@ TEST(MetadataJSON, RecordObjectsAgreeWithAGeneralParser) {
         {"runCount", "1e-400", true},  // underflows to zero
         {"runCount", "2.5", false},
         {"runCount", "1e400", false},
+        {"runCount", "999999999999999999", true},   // 18 digits, read where they stand
+        {"runCount", "1000000000000000000", true},  // 19, by the general reading
+        {"runCount", "9223372036854775807", true},
+        {"runCount", "12e", false},
         {"runCount", "-9223372036854775808", true},
         {"runCount", "9223372036854775808", false},
         {"runCount", "100000000000000000000000", false},
