@@ -87,15 +87,16 @@ public:
 private:
     void findEnd() {
 #if defined(__SSE2__)
-        // Most lines of a day are short: the first bytes are looked at in place, before the
-        // library's search is called.
-        if (text_.size() - start_ >= 32) {
+        // Most lines of a day are short: the first 64 bytes are looked at in place, before the
+        // library's search is called (only the record's metadata line is longer as a rule).
+        if (text_.size() - start_ >= 64) {
             const char* at = text_.data() + start_;
             const __m128i feed = _mm_set1_epi8('\n');
-            const auto first = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), feed);
-            const auto second = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), feed);
-            const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(first)) |
-                              static_cast<std::uint32_t>(_mm_movemask_epi8(second)) << 16;
+            std::uint64_t bits = 0;
+            for (size_t part = 0; part < 64; part += 16) {
+                const auto found = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + part)), feed);
+                bits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(found))) << part;
+            }
             if (bits != 0) {
                 end_ = start_ + static_cast<size_t>(std::countr_zero(bits));
                 return;
