@@ -178,7 +178,8 @@ const AnchorTable& literalsByAnchor() {
             made.slot[static_cast<unsigned char>(kAnchorBytes[slot])] = static_cast<uint8_t>(slot);
         }
         for (const AnchoredLiteral& literal : anchoredLiterals()) {
-            LiteralsOfAnchor& entry = made.ofAnchor[made.slot[static_cast<unsigned char>(literal.text[literal.anchor])]];
+            const auto anchor = static_cast<unsigned char>(literal.text[literal.anchor]);
+            LiteralsOfAnchor& entry = made.ofAnchor[made.slot[anchor]];
             if (entry.literals.size() == 32) std::abort();  // the bits of a mask are all taken
             const uint32_t bit = uint32_t{1} << entry.literals.size();
             entry.literals.push_back(literal);

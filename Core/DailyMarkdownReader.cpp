@@ -157,7 +157,9 @@ template <const std::string_view& marker>
 std::string_view takeMetadataLine(Lines& lines) {
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
     const std::string_view line = lines.line();
-    if (!FixedBytes::startsWith<marker>(line) || !FixedBytes::endsWith<kMarkerEnd>(line)) lines.fail(Message::badMarker);
+    if (!FixedBytes::startsWith<marker>(line) || !FixedBytes::endsWith<kMarkerEnd>(line)) {
+        lines.fail(Message::badMarker);
+    }
     const std::string_view rest = line.substr(marker.size());
     return rest.size() < kMarkerEnd.size() ? std::string_view()
                                            : rest.substr(0, rest.size() - kMarkerEnd.size());

@@ -121,10 +121,10 @@ class ThreadedCapturePlatform final : public CapturePlatform {
     void tell(std::function<void(LinuxCapturePlatform&)> command);
     // What the capture service asks first about a notification (where the application's
     // focus is now, the element's role; for a menu opening, its items' titles and where those
-    // that paste are). They are answered on
-    // the platform's thread as the notification is handed on, as they were in the handler
-    // before the thread, and remembered before the service hears of it: an application busy
-    // opening a menu does not answer them in time when the service asks.
+    // that paste are). They are answered on the platform's thread as the notification is handed
+    // on, as they were in the handler before the thread, and remembered before the service
+    // hears of it: an application busy opening a menu does not answer them in time when the
+    // service asks.
     template <typename Answer>
     using AnswersOf = std::vector<std::pair<Element, Answer>>;
     struct NotificationAnswers {

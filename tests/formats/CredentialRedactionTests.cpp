@@ -290,7 +290,8 @@ TEST(CredentialRedaction, PreCheckFindsACredentialAtEveryOffset) {
     for (size_t before = 0; before <= 140; ++before) {
         for (size_t after : kSpacesAfter) {
             const std::string text = std::string(before, ' ') + nearMiss + std::string(after, ' ');
-            ASSERT_FALSE(CredentialRedaction::mightContainCredential(text)) << "after " << before << ", before " << after;
+            ASSERT_FALSE(CredentialRedaction::mightContainCredential(text))
+                << "after " << before << ", before " << after;
         }
     }
 }

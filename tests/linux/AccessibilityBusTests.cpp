@@ -259,7 +259,7 @@ TEST_F(AccessibilityBusLife, TheProgramsOwnWindowIsNeverRecorded) {
     ASSERT_TRUE(waitForWindowOf(*program)) << session_->trace();
     const std::string window = windowOf(*program);
     ASSERT_FALSE(window.empty());
-    size_t seen = session_->trace().size();
+    const size_t seen = session_->trace().size();
     ASSERT_EQ(run("xdotool windowfocus " + window), 0);
     ASSERT_TRUE(waitUntil([&] { return output("xdotool getwindowfocus 2>/dev/null").find(window) == 0; }, 20s));
     ASSERT_EQ(run(std::string("xdotool type --delay 40 '") + kOwnWindowText + "'"), 0);
