@@ -46,12 +46,16 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
         return std::nullopt;
     }
     std::array<std::uint8_t, 16> bytes{};
+    // A byte that is no digit is remembered and answered once, after the loop: nearly every
+    // identifier read is well-formed.
+    int notDigits = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const int high = hexValue(text[kDigitOffsets[2 * i]]);
         const int low = hexValue(text[kDigitOffsets[2 * i + 1]]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes[i] = static_cast<std::uint8_t>((high << 4) | low);
+        notDigits |= high | low;
+        bytes[i] = static_cast<std::uint8_t>((static_cast<unsigned>(high) << 4) | static_cast<unsigned>(low));
     }
+    if (notDigits < 0) return std::nullopt;
     return Uuid(bytes);
 }
 

@@ -134,7 +134,8 @@ TEST(RecordModel, UuidParsesAnyCaseAndWritesUpperCase) {
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->string(), "6B8E1C2A-0D4F-4E5B-9A7C-1F2E3D4C5B6A");
     for (const char* bad : {"", "6B8E1C2A0D4F4E5B9A7C1F2E3D4C5B6A", "6B8E1C2A-0D4F-4E5B-9A7C-1F2E3D4C5B6G",
-                            "6B8E1C2A-0D4F-4E5B-9A7C-1F2E3D4C5B6A0", "6B8E1C2A+0D4F-4E5B-9A7C-1F2E3D4C5B6A"}) {
+                            "6B8E1C2A-0D4F-4E5B-9A7C-1F2E3D4C5B6A0", "6B8E1C2A+0D4F-4E5B-9A7C-1F2E3D4C5B6A",
+                            "G6B8E1C2-0D4F-4E5B-9A7C-1F2E3D4C5B6A", "6B8E1C2A-0D4F-4E5B-9A7C-1F2E3D4C5B6 "}) {
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
     }
     const Uuid random = Uuid::random();
