@@ -581,9 +581,16 @@ bool recordMetadataAsWritten(std::string_view json, RecordMetadata& metadata) {
 std::optional<RunMetadata> runMetadataAsWritten(std::string_view json) {
     Parser parser(json);
     RunMetadata metadata;
-    if (parser.expect(R"({"origin":)") && readOrigin(parser, metadata.origin) == Read::ok &&
-        parser.expect(R"(,"utf8Count":)") && parser.readInteger(metadata.utf8Count) == Read::ok &&
-        parser.expect("}") && parser.atEndAfterWhitespace()) {
+    // The origin is one of three words: the text up to the count is compared whole.
+    if (parser.expect(R"({"origin":"input","utf8Count":)")) {
+        metadata.origin = TextOrigin::input;
+    } else if (parser.expect(R"({"origin":"paste","utf8Count":)")) {
+        metadata.origin = TextOrigin::paste;
+    } else if (!(parser.expect(R"({"origin":)") && readOrigin(parser, metadata.origin) == Read::ok &&
+                 parser.expect(R"(,"utf8Count":)"))) {
+        return std::nullopt;
+    }
+    if (parser.readInteger(metadata.utf8Count) == Read::ok && parser.expect("}") && parser.atEndAfterWhitespace()) {
         return metadata;
     }
     return std::nullopt;

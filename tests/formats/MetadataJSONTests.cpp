@@ -165,6 +165,15 @@ TEST(MetadataJSON, RunObjects) {
         {R"({"origin":"input"})", false},
         {R"({"origin":"input","utf8Count":-3})", true},
         {R"({"origin":"input","utf8Count":null})", false},
+        // The writer's own forms, compared whole before the count, and texts close to them.
+        {R"({"origin":"input","utf8Count":291})", true},
+        {R"({"origin":"unconfirmed","utf8Count":0})", true},
+        {R"({"origin":"paste","utf8Count":7} )", true},
+        {R"({"origin":"paste","utf8Count":7.0})", true},
+        {R"({"origin":"paste","utf8Count":7}x)", false},
+        {R"({"origin":"inputs","utf8Count":7})", false},
+        {R"({"origin":"input","utf8Count":"7"})", false},
+        {R"({"origin":"input","utf8Count":7,"utf8Count":8})", true},
     };
     for (const Case& c : cases) {
         const auto parsed = MetadataJSON::parseRunMetadata(c.json);
