@@ -23,14 +23,18 @@ inline constexpr std::string_view kTimeZonePrefix = "时区：";
 inline constexpr std::string_view kDayPrefix = "记录日期：";
 inline constexpr std::string_view kFenceInfo = "text";
 
+inline constexpr std::string_view kInputLabel = "输入：";
+inline constexpr std::string_view kPasteLabel = "**粘贴：**";
+inline constexpr std::string_view kUnconfirmedLabel = "来源未确认：";
+
 // The line that introduces a run's code block.
 constexpr std::string_view runLabel(TextOrigin origin) {
     switch (origin) {
-        case TextOrigin::input: return "输入：";
-        case TextOrigin::paste: return "**粘贴：**";
-        case TextOrigin::unconfirmed: return "来源未确认：";
+        case TextOrigin::input: return kInputLabel;
+        case TextOrigin::paste: return kPasteLabel;
+        case TextOrigin::unconfirmed: return kUnconfirmedLabel;
     }
-    return "输入：";
+    return kInputLabel;
 }
 
 }  // namespace brantle::DailyMarkdownFormat

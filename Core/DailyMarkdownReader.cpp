@@ -57,7 +57,7 @@ public:
         const auto feeds = static_cast<size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(start_), '\n'));
         return feeds + (done_ ? 2 : 1);
     }
-    std::string_view line() const { return text_.substr(start_, end_ - start_); }
+    std::string_view line() const { return {text_.data() + start_, end_ - start_}; }
     // Where the current line starts in the text.
     size_t offset() const { return start_; }
 
@@ -212,18 +212,29 @@ void takePrefixedLine(Lines& lines, std::string_view message) {
     lines.advance();
 }
 
+// Whether `line` is the label of a run of `origin`, compared in place.
+bool isRunLabel(std::string_view line, TextOrigin origin) {
+    switch (origin) {
+        case TextOrigin::input: return FixedBytes::equals<kInputLabel>(line);
+        case TextOrigin::paste: return FixedBytes::equals<kPasteLabel>(line);
+        case TextOrigin::unconfirmed: return FixedBytes::equals<kUnconfirmedLabel>(line);
+    }
+    return false;
+}
+
 // How a run's body is found: first by the length its metadata states, or only by walking its
 // lines to the closing fence (the plain reading, kept to compare the first with).
 enum class Bodies { byStatedLength, byWalking };
 
-TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
+// Reads a run into `run`, which is made in its place in the record's list.
+void readRun(Lines& lines, std::string_view text, Bodies bodies, TextRun& run) {
     const std::string_view json = takeMetadataLine<kRunMarker>(lines);
     const auto metadata = MetadataJSON::parseRunMetadata(json);
     if (!metadata) lines.fail(Message::badMetadata);
     lines.advance();
 
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
-    if (lines.line() != runLabel(metadata->origin)) lines.fail(Message::labelMismatch);
+    if (!isRunLabel(lines.line(), metadata->origin)) lines.fail(Message::labelMismatch);
     lines.advance();
 
     lines.skipEmpty();
@@ -241,7 +252,9 @@ TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
                               : std::nullopt) {
         lines.advance();
         lines.skipEmpty();
-        return TextRun{std::string(*body), metadata->origin};
+        run.text = *body;
+        run.origin = metadata->origin;
+        return;
     }
     const size_t bodyStart = lines.offset();
     size_t bodyLines = 0;
@@ -259,11 +272,15 @@ TextRun readRun(Lines& lines, std::string_view text, Bodies bodies) {
     }
     lines.advance();
     lines.skipEmpty();
-    return TextRun{std::string(body), metadata->origin};
+    run.text = body;
+    run.origin = metadata->origin;
 }
 
-// `metadata` is only room the records of a file read their metadata into in turn.
-InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, MetadataJSON::RecordMetadata& metadata) {
+// Reads a record into `record`, which is made in its place in the file's list (a record moved
+// there afterwards would be a second write of every member). `metadata` is only room the
+// records of a file read their metadata into in turn.
+void readRecord(Lines& lines, std::string_view text, Bodies bodies, MetadataJSON::RecordMetadata& metadata,
+                InputRecord& record) {
     const std::string_view json = takeMetadataLine<kRecordMarker>(lines);
     if (!MetadataJSON::parseRecordMetadata(json, metadata)) lines.fail(Message::badMetadata);
     const auto startedAt = referenceSeconds(metadata.startedAtReferenceSeconds);
@@ -280,7 +297,6 @@ InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, Metad
     takePrefixedLine<kDayPrefix>(lines, Message::noDetails);
     lines.skipEmpty();
 
-    InputRecord record;
     record.id = metadata.id;
     record.startedAt = *startedAt;
     record.updatedAt = *updatedAt;
@@ -291,13 +307,12 @@ InputRecord readRecord(Lines& lines, std::string_view text, Bodies bodies, Metad
     // The count comes from the file: room for as many runs as it says is made only up to a
     // bound a damaged count cannot make huge; records are kept long, so with none to spare.
     record.runs.reserve(static_cast<size_t>(std::min<std::int64_t>(metadata.runCount, 16)));
-    for (std::int64_t i = 0; i < metadata.runCount; ++i) record.runs.push_back(readRun(lines, text, bodies));
+    for (std::int64_t i = 0; i < metadata.runCount; ++i) readRun(lines, text, bodies, record.runs.emplace_back());
 
     if (!lines.hasLine()) lines.fail(Message::unexpectedEnd);
     if (!FixedBytes::equals<kEndMarkerLine>(lines.line())) lines.fail(Message::noEndMarker);
     lines.advance();
     lines.skipEmpty();
-    return record;
 }
 
 std::vector<InputRecord> readFile(std::string_view text, Bodies bodies) {
@@ -314,8 +329,12 @@ std::vector<InputRecord> readFile(std::string_view text, Bodies bodies) {
         if (lines.hasLine()) lines.fail(Message::contentAfterEmptyDay);
         return records;
     }
+    // Room for the records of a day whose texts are a few hundred bytes long, as most are: a
+    // day of shorter ones grows the list once or twice more. Growing it from nothing moved
+    // every record several times; room for twice as many made loading a year slower.
+    records.reserve(text.size() / 1024 + 1);
     MetadataJSON::RecordMetadata metadata;
-    while (lines.hasLine()) records.push_back(readRecord(lines, text, bodies, metadata));
+    while (lines.hasLine()) readRecord(lines, text, bodies, metadata, records.emplace_back());
     const auto byStart = [](const InputRecord& a, const InputRecord& b) {
         return a.startedAt < b.startedAt;
     };
