@@ -581,7 +581,8 @@ bool recordMetadataAsWritten(std::string_view json, RecordMetadata& metadata) {
 std::optional<RunMetadata> runMetadataAsWritten(std::string_view json) {
     Parser parser(json);
     RunMetadata metadata;
-    // The origin is one of three words: the text up to the count is compared whole.
+    // For the two origins nearly every run has, the writer's text up to the count is compared
+    // whole; the third, and every other form, is read a member at a time.
     if (parser.expect(R"({"origin":"input","utf8Count":)")) {
         metadata.origin = TextOrigin::input;
     } else if (parser.expect(R"({"origin":"paste","utf8Count":)")) {
