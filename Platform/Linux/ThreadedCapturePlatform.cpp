@@ -416,12 +416,11 @@ ThreadedCapturePlatform::NotificationAnswers ThreadedCapturePlatform::answersFor
                                                                             Notification notification) {
     NotificationAnswers answers;
     LinuxCapturePlatform& platform = *platform_;
-    if (notification != Notification::menuOpened && notification != Notification::menuItemSelected &&
-        notification != Notification::focusedUIElementChanged) {
-        return answers;
-    }
     if (notification == Notification::menuItemSelected) {
         answers.titles.emplace_back(element, platform.title(element));
+        return answers;
+    }
+    if (notification != Notification::menuOpened && notification != Notification::focusedUIElementChanged) {
         return answers;
     }
     // Where the focus went, and what it is: a click or key that follows at once acts on it.
